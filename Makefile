@@ -7,7 +7,7 @@
 
 JOBS ?= 2
 CMAKE_GEN := -G Ninja
-SANDBOX := tests/wine/sandbox.sh --prefix build/win/wineprefix --
+SANDBOX := scripts/sandbox.sh --prefix build/win/wineprefix --
 
 .PHONY: all setup native san win test demo clean
 
@@ -43,7 +43,7 @@ test: setup native san win build/CTestTestfile.cmake
 	$(SANDBOX) ctest --test-dir build --output-on-failure -j$(JOBS)
 
 demo: setup win
-	tools/demo.sh
+	scripts/demo.sh
 
 clean:
 	rm -rf build

@@ -1,7 +1,7 @@
 // CAsyncSocket over non-blocking Winsock. Events come as window messages to one hidden
 // message-only window per thread, so every callback runs on the thread that made the socket,
 // between other window messages. A socket is used only on the thread that created it.
-#include "framework/AsyncSocket.h"
+#include "core/AsyncSocket.h"
 
 #include <windows.h>
 #include <winsock2.h>

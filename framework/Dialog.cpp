@@ -1,8 +1,8 @@
 #include "framework/Dialog.h"
 
-#include "app/ResourceModule.h"
 #include "framework/ModalLoop.h"
 #include "framework/WinApp.h"
+#include "sys/ResourceModule.h"
 
 CDialog::CDialog(UINT nIdTemplate, CWnd* pParentWnd) : m_nIdTemplate(nIdTemplate), m_pParentWnd(pParentWnd) {}
 

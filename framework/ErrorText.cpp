@@ -1,6 +1,6 @@
 #include "framework/ErrorText.h"
 
-#include "app/SysWrappers.h"
+#include "sys/SysWrappers.h"
 
 std::wstring SystemErrorText(DWORD nError, HMODULE hModule)
 {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/SysWrappers.h"
+#include "sys/SysWrappers.h"
 
 class CFile {
 public:

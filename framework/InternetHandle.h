@@ -4,7 +4,7 @@
 
 #include <wininet.h>
 
-#include "app/SysWrappers.h"
+#include "sys/SysWrappers.h"
 
 // Closes an internet handle; keeps the last-error value and logs a failure, as the other
 // release wrappers do.

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/Log.h"
-#include "app/ResourceModule.h"
-#include "app/StringLoader.h"
-#include "app/SysWrappers.h"
+#include "core/Log.h"
 #include "framework/InternetException.h"
+#include "sys/ResourceModule.h"
+#include "sys/StringLoader.h"
+#include "sys/SysWrappers.h"
 
 namespace {
 

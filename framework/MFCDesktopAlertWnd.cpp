@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/ResourceModule.h"
+#include "sys/ResourceModule.h"
 
 const UINT AFX_WM_ON_CLOSEPOPUPWINDOW = RegisterWindowMessageW(L"TnDesktopAlertWndClosed");
 

@@ -19,9 +19,9 @@
 
 #include <string>
 
-#include "app/SysWrappers.h"
-#include "framework/DesktopAlertLayout.h"
+#include "core/DesktopAlertLayout.h"
 #include "framework/Wnd.h"
+#include "sys/SysWrappers.h"
 
 // The registered message a closing popup sends to its owner.
 extern const UINT AFX_WM_ON_CLOSEPOPUPWINDOW;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/ResourceModule.h"
+#include "sys/ResourceModule.h"
 
 namespace {
 // The strip's background, as 0x00RRGGBB (the byte order of a 32-bit DIB pixel).

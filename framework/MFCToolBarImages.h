@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 
-#include "app/SysWrappers.h"
+#include "sys/SysWrappers.h"
 
 class CMFCToolBarImages {
 public:

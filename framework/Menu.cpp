@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "app/ResourceModule.h"
 #include "framework/ModalLoop.h"
 #include "framework/Wnd.h"
+#include "sys/ResourceModule.h"
 
 CMenu::~CMenu()
 {

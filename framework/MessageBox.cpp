@@ -3,12 +3,12 @@
 #include <string>
 #include <utility>
 
-#include "app/ResourceModule.h"
-#include "app/StringLoader.h"
-#include "app/SysWrappers.h"
 #include "framework/ModalLoop.h"
 #include "framework/WinApp.h"
 #include "framework/Wnd.h"
+#include "sys/ResourceModule.h"
+#include "sys/StringLoader.h"
+#include "sys/SysWrappers.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <commctrl.h>
 
-#include "app/ResourceModule.h"
-#include "app/StringLoader.h"
-#include "app/SysWrappers.h"
+#include "sys/ResourceModule.h"
+#include "sys/StringLoader.h"
+#include "sys/SysWrappers.h"
 
 namespace {
 

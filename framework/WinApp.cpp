@@ -2,8 +2,8 @@
 
 #include <cwchar>
 
-#include "app/ResourceModule.h"
-#include "app/SysWrappers.h"
+#include "sys/ResourceModule.h"
+#include "sys/SysWrappers.h"
 
 namespace {
 // Registry key names are at most 255 characters.

@@ -15,8 +15,8 @@
 
 #include <string>
 
-#include "app/SysWrappers.h"
 #include "framework/WinThread.h"
+#include "sys/SysWrappers.h"
 
 class CException;
 

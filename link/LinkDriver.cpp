@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "link/RouterEvents.h"
 #include "link/SockClient.h"
 

@@ -5,8 +5,8 @@
 #include <cwchar>
 #include <string>
 
-#include "app/AppString.h"
-#include "app/Log.h"
+#include "core/AppString.h"
+#include "core/Log.h"
 #include "link/RouterEvents.h"
 #include "link/WireProtocol.h"
 #include "resources/StringIds.h"

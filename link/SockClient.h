@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "framework/AsyncSocket.h"
+#include "core/AsyncSocket.h"
 
 class IRouterEvents;
 

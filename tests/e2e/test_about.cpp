@@ -11,7 +11,7 @@
 
 #include "resources/Version.h"
 #include "resources/resource.h"
-#include "tests/e2e/support/NotifierRun.h"
+#include "tests/support/NotifierRun.h"
 
 namespace {
 

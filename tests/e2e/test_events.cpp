@@ -11,8 +11,8 @@
 #include <string>
 
 #include "resources/resource.h"
-#include "tests/e2e/support/DesktopAlerts.h"
-#include "tests/e2e/support/NotifierRun.h"
+#include "tests/support/DesktopAlerts.h"
+#include "tests/support/NotifierRun.h"
 #include "tools/sim/RouterServer.h"
 
 namespace {
@@ -22,7 +22,7 @@ constexpr wchar_t kSms5Line[] =
     L"CDlgMain::ProcessReceivedSmsMessage: Id=0x5, Time=Received 07/03/2009 14:05, Sender=From: +4917712345, "
     L"Text=See you at eight.";
 // Time enough for a popup that was going to come: the program shows one within a tenth of
-// a second of the message (tools/measure_events.sh).
+// a second of the message (scripts/measure-events.sh).
 constexpr DWORD kNoPopupMs = 1500;
 
 std::string Marker(int nCount)

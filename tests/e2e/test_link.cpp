@@ -6,7 +6,7 @@
 #include <string>
 
 #include "resources/resource.h"
-#include "tests/e2e/support/NotifierRun.h"
+#include "tests/support/NotifierRun.h"
 #include "tools/sim/RouterServer.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Update notifications end to end: the simulated router announces firmware statuses and
 // newer notifiers to the real program, and the test follows the offers as a user would,
 // with clicks on the link control's link and the section heading. A notifier offer runs
-// the updater against HTTP servers on 127.0.0.1 (tests/http); the downloaded installer is
+// the updater against HTTP servers on 127.0.0.1 (tests/support); the downloaded installer is
 // the probe of tests/windows, which records that it ran. The updater's own cases are
 // tested with the dialog in process; here it is what the program makes of them: the
 // updater as the main window's modal dialog, the folder it stores in, the open, and the
@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "resources/resource.h"
-#include "tests/e2e/support/ForeignWindows.h"
-#include "tests/e2e/support/NotifierRun.h"
-#include "tests/windows/support/LoopbackHttp.h"
-#include "tests/windows/support/OpenLog.h"
+#include "tests/support/ForeignWindows.h"
+#include "tests/support/LoopbackHttp.h"
+#include "tests/support/NotifierRun.h"
+#include "tests/support/OpenLog.h"
 #include "tools/sim/RouterServer.h"
 
 namespace {
@@ -357,7 +357,7 @@ TEST_F(LiveUpdateTest, NotifierOffersRunTheUpdaterFromTheLink)
     ASSERT_TRUE(WriteBytes(strRoot + L"\\dl\\setup.exe", probe));
     ASSERT_TRUE(WriteBytes(strRoot + L"\\setup.exe", probe));
     CLoopbackHttp servers;
-    ASSERT_TRUE(servers.Start(strRoot, strWork, 120)) << "the HTTP servers of tests/http did not start";
+    ASSERT_TRUE(servers.Start(strRoot, strWork, 120)) << "the HTTP servers of tests/support did not start";
     const DWORD nPid = m_notifier.ProcessId();
     ShowStatusWindow(m_hMain);
 

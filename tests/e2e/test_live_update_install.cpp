@@ -12,10 +12,10 @@
 #include <string>
 
 #include "resources/resource.h"
-#include "tests/e2e/support/ForeignWindows.h"
-#include "tests/e2e/support/NotifierRun.h"
-#include "tests/windows/support/LoopbackHttp.h"
-#include "tests/windows/support/OpenLog.h"
+#include "tests/support/ForeignWindows.h"
+#include "tests/support/LoopbackHttp.h"
+#include "tests/support/NotifierRun.h"
+#include "tests/support/OpenLog.h"
 #include "tools/sim/RouterServer.h"
 
 #ifndef TN_NEXT_VERSION
@@ -101,7 +101,7 @@ TEST_F(LiveUpdateInstallTest, OfferedSetupReplacesTheRunningNotifierWithTheNewVe
     ASSERT_FALSE(setup.empty()) << "the newer installer was not built";
     ASSERT_TRUE(WriteBytes(strRoot + L"\\" + kSetupName, setup));
     CLoopbackHttp servers;
-    ASSERT_TRUE(servers.Start(strRoot, strWork, 150)) << "the HTTP servers of tests/http did not start";
+    ASSERT_TRUE(servers.Start(strRoot, strWork, 150)) << "the HTTP servers of tests/support did not start";
     const std::wstring strUrl = servers.StockUrl(std::wstring(L"/") + kSetupName);
 
     // The router keeps serving: the new notifier connects to it as the old one did.

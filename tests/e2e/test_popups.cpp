@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/support/DesktopAlerts.h"
-#include "tests/e2e/support/NotifierRun.h"
-#include "tests/windows/support/OpenLog.h"
+#include "tests/support/DesktopAlerts.h"
+#include "tests/support/NotifierRun.h"
+#include "tests/support/OpenLog.h"
 #include "tools/sim/RouterServer.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "resources/resource.h"
-#include "tests/e2e/support/NotifierRun.h"
+#include "tests/support/NotifierRun.h"
 
 namespace {
 

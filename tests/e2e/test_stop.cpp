@@ -13,8 +13,8 @@
 #include <string>
 
 #include "resources/resource.h"
-#include "tests/e2e/support/DesktopAlerts.h"
-#include "tests/e2e/support/NotifierRun.h"
+#include "tests/support/DesktopAlerts.h"
+#include "tests/support/NotifierRun.h"
 #include "tools/sim/RouterServer.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/Log.h"
-#include "framework/AsyncSocket.h"
+#include "core/AsyncSocket.h"
+#include "core/Log.h"
 #include "link/RouterEvents.h"
 #include "link/SockClient.h"
 #include "link/WireProtocol.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/Log.h"
-#include "app/StringBlock.h"
+#include "core/Log.h"
+#include "core/StringBlock.h"
 
 namespace {
 void DropLine(const wchar_t*) {}

@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "update/DownloadName.h"
-#include "update/InternetStatusText.h"
-#include "update/TransferCount.h"
-#include "update/WebAddress.h"
+#include "logic/update/DownloadName.h"
+#include "logic/update/InternetStatusText.h"
+#include "logic/update/TransferCount.h"
+#include "logic/update/WebAddress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "link/Tools.h"
 #include "link/WireProtocol.h"
 

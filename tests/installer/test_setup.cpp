@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/SysWrappers.h"
-#include "tests/e2e/support/NotifierRun.h"
+#include "sys/SysWrappers.h"
+#include "tests/support/NotifierRun.h"
 
 namespace {
 

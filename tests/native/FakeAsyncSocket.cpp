@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "framework/AsyncSocket.h"
+#include "core/AsyncSocket.h"
 
 FakeSocketScript& FakeSocket()
 {

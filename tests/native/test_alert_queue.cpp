@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "alerts/AlertQueue.h"
+#include "logic/alerts/AlertQueue.h"
 
 namespace {
 

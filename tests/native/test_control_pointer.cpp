@@ -1,8 +1,8 @@
 // The status window's tooltips and pointer, control by control.
 #include <gtest/gtest.h>
 
+#include "logic/status/ControlPointer.h"
 #include "resources/resource.h"
-#include "status/ControlPointer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/DesktopAlertLayout.h"
+#include "core/DesktopAlertLayout.h"
 
 namespace {
 

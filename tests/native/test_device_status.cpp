@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
-#include "status/DeviceStatus.h"
+#include "core/Log.h"
+#include "logic/status/DeviceStatus.h"
 #include "tests/native/LogCapture.h"
 
 namespace {

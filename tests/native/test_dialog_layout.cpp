@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "status/DialogLayout.h"
-#include "status/LabelFit.h"
+#include "logic/status/DialogLayout.h"
+#include "logic/status/LabelFit.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "alerts/EventReport.h"
-#include "alerts/SmsMessage.h"
+#include "logic/alerts/EventReport.h"
+#include "logic/alerts/SmsMessage.h"
 #include "tools/sim/MessageEncoder.h"
 
 namespace {

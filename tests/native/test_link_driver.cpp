@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "link/LinkDriver.h"
 #include "link/RouterEvents.h"
 #include "link/SockClient.h"
-#include "status/DeviceStatus.h"
+#include "logic/status/DeviceStatus.h"
 #include "tests/native/FakeAsyncSocket.h"
 #include "tests/native/LogCapture.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/LastError.h"
-#include "app/Log.h"
+#include "core/LastError.h"
+#include "core/Log.h"
 
 namespace {
 

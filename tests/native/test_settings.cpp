@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/Log.h"
-#include "app/Settings.h"
-#include "app/SettingsStore.h"
-#include "app/VersionSource.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "core/SettingsStore.h"
+#include "core/VersionSource.h"
 
 namespace {
 

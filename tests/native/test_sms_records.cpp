@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "alerts/MissedCall.h"
-#include "alerts/MissedCallList.h"
-#include "alerts/SmsMessage.h"
-#include "alerts/SmsMessageList.h"
-#include "app/AppString.h"
+#include "core/AppString.h"
 #include "link/WireProtocol.h"
+#include "logic/alerts/MissedCall.h"
+#include "logic/alerts/MissedCallList.h"
+#include "logic/alerts/SmsMessage.h"
+#include "logic/alerts/SmsMessageList.h"
 
 namespace {
 

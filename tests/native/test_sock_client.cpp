@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "link/LinkDriver.h"
 #include "link/RouterEvents.h"
 #include "link/SockClient.h"

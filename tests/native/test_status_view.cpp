@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "status/DeviceStatus.h"
-#include "status/StatusView.h"
+#include "logic/status/DeviceStatus.h"
+#include "logic/status/StatusView.h"
 
 namespace {
 

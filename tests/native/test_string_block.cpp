@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/LastError.h"
-#include "app/Log.h"
-#include "app/StringBlock.h"
+#include "core/LastError.h"
+#include "core/Log.h"
+#include "core/StringBlock.h"
 
 namespace {
 

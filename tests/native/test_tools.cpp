@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "link/Tools.h"
 #include "tests/native/LogCapture.h"
 

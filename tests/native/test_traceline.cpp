@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/TraceLine.h"
+#include "core/TraceLine.h"
 
 namespace {
 

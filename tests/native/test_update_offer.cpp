@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
+#include "logic/update/UpdateOffer.h"
 #include "tests/native/LogCapture.h"
-#include "update/UpdateOffer.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include "logic/update/DownloadName.h"
+#include "logic/update/InternetStatusText.h"
+#include "logic/update/ProgressPacer.h"
+#include "logic/update/ReadSize.h"
+#include "logic/update/TransferCount.h"
+#include "logic/update/TransferGate.h"
+#include "logic/update/UpdaterView.h"
+#include "logic/update/WebAddress.h"
 #include "resources/resource.h"
-#include "update/DownloadName.h"
-#include "update/InternetStatusText.h"
-#include "update/ProgressPacer.h"
-#include "update/ReadSize.h"
-#include "update/TransferCount.h"
-#include "update/TransferGate.h"
-#include "update/UpdaterView.h"
-#include "update/WebAddress.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "status/DialogLayout.h"
-#include "status/DpiScale.h"
-#include "status/WindowMetrics.h"
+#include "core/DpiScale.h"
+#include "logic/status/DialogLayout.h"
+#include "logic/status/WindowMetrics.h"
 
 namespace {
 

@@ -10,7 +10,7 @@ import os
 import re
 import sys
 
-from sourcecheck import PRODUCT_DIRS, product_files, run
+from sourcecheck import read_layers, run, source_files
 
 
 # Calls whose arguments include an id; the arguments are read up to the matching parenthesis.
@@ -95,7 +95,8 @@ def check(root):
     ids = known_ids(root)
     failures = []
     # The framework is no product code: it has ids of its own (the application title's).
-    for path, source in product_files(root, [d for d in PRODUCT_DIRS if d != "framework"]):
+    layers, outside = read_layers(root)
+    for path, source in source_files(root, outside + ["framework", "resources"]):
         for line, number, why in bare_ids(source, ids):
             failures.append(f"{path}:{line}: {number} ({why}): name it")
     return failures

@@ -8,13 +8,13 @@
 #include <functional>
 #include <string>
 
-#include "app/DlgAbout.h"
-#include "app/ResourceModule.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "framework/WinApp.h"
 #include "resources/resource.h"
-#include "tests/windows/support/MemorySettings.h"
-#include "tests/windows/support/ScreenshotHold.h"
+#include "sys/ResourceModule.h"
+#include "tests/support/MemorySettings.h"
+#include "tests/support/ScreenshotHold.h"
+#include "ui/app/DlgAbout.h"
 
 namespace {
 

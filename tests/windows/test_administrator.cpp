@@ -3,7 +3,7 @@
 
 #include <gmock/gmock.h>
 
-#include "update/Administrator.h"
+#include "ui/update/Administrator.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // program's main window does. The manager is one per process, so the shutdown cases run in
 // child processes of this binary.
 //
-// For a look at the popups: tools/screenshot.sh runs this binary's "AlertScreenshots" child
+// For a look at the popups: scripts/screenshot.sh runs this binary's "AlertScreenshots" child
 // in the sandbox and photographs the display.
 #include <windows.h>
 
@@ -23,18 +23,18 @@
 #include <string>
 #include <vector>
 
-#include "alerts/DesktopAlert.h"
-#include "alerts/MFCDesktopAlertWndEx.h"
 #include "framework/MFCDesktopAlertWnd.h"
 #include "framework/MFCToolBarImages.h"
 #include "framework/WinApp.h"
 #include "resources/resource.h"
-#include "tests/windows/support/ChildScenario.h"
-#include "tests/windows/support/DebugCapture.h"
-#include "tests/windows/support/IconPixels.h"
-#include "tests/windows/support/MessagePump.h"
-#include "tests/windows/support/ScreenshotHold.h"
-#include "tests/windows/support/WindowRects.h"
+#include "tests/support/ChildScenario.h"
+#include "tests/support/DebugCapture.h"
+#include "tests/support/IconPixels.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/ScreenshotHold.h"
+#include "tests/support/WindowRects.h"
+#include "ui/alerts/DesktopAlert.h"
+#include "ui/alerts/MFCDesktopAlertWndEx.h"
 
 namespace {
 
@@ -765,7 +765,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, DesktopAlertShutdownTest,
                          });
 
 // ---------------------------------------------------------------------------------------
-// Screenshots: one popup of each kind, each held until tools/screenshot.sh has taken it.
+// Screenshots: one popup of each kind, each held until scripts/screenshot.sh has taken it.
 
 TN_CHILD_SCENARIO(AlertScreenshots)
 {

@@ -7,7 +7,7 @@
 // groups once per process. Its timer is killed as soon as it is made, so it never tries the
 // router; the settings name 127.0.0.1:1 all the same.
 //
-// For a look at the window: tools/screenshot.sh runs this binary's "StatusScreenshots"
+// For a look at the window: scripts/screenshot.sh runs this binary's "StatusScreenshots"
 // child in the sandbox and photographs the display.
 #include <windows.h>
 
@@ -23,23 +23,23 @@
 #include <string>
 #include <vector>
 
-#include "app/AppMain.h"
-#include "app/AppString.h"
-#include "app/Log.h"
-#include "app/Settings.h"
+#include "core/AppString.h"
+#include "core/Log.h"
+#include "core/Settings.h"
 #include "framework/WinThread.h"
+#include "logic/status/DialogLayout.h"
 #include "resources/resource.h"
-#include "status/DialogLayout.h"
-#include "status/DlgMain.h"
-#include "tests/windows/support/ChildScenario.h"
-#include "tests/windows/support/IconPixels.h"
-#include "tests/windows/support/MemorySettings.h"
-#include "tests/windows/support/MessagePump.h"
-#include "tests/windows/support/OpenLog.h"
-#include "tests/windows/support/ScreenshotHold.h"
-#include "tests/windows/support/TextExtent.h"
-#include "tests/windows/support/WindowRects.h"
+#include "tests/support/ChildScenario.h"
+#include "tests/support/IconPixels.h"
+#include "tests/support/MemorySettings.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/OpenLog.h"
+#include "tests/support/ScreenshotHold.h"
+#include "tests/support/TextExtent.h"
+#include "tests/support/WindowRects.h"
 #include "tools/sim/MessageEncoder.h"
+#include "ui/app/AppMain.h"
+#include "ui/status/DlgMain.h"
 
 namespace {
 
@@ -165,12 +165,6 @@ CProbedDlgMain* MakeMainWindow(bool bForgetTimer = false)
 
 // ---------------------------------------------------------------------------------------
 // Messages, windows and images.
-
-// Everything posted so far has been handled.
-void PumpPending()
-{
-    PumpUntil([] { return true; }, 0);
-}
 
 // The style bit: a control of the hidden window is "shown" all the same.
 bool HasVisibleStyle(HWND hDialog, int nId)

@@ -23,17 +23,17 @@
 #include <string>
 #include <vector>
 
-#include "alerts/DesktopAlert.h"
-#include "alerts/MFCDesktopAlertWndEx.h"
-#include "app/AppMain.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
+#include "logic/status/DialogLayout.h"
 #include "resources/resource.h"
-#include "status/DialogLayout.h"
-#include "status/DlgMain.h"
-#include "tests/windows/support/IconPixels.h"
-#include "tests/windows/support/MemorySettings.h"
-#include "tests/windows/support/MessagePump.h"
-#include "tests/windows/support/WindowRects.h"
+#include "tests/support/IconPixels.h"
+#include "tests/support/MemorySettings.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/WindowRects.h"
+#include "ui/alerts/DesktopAlert.h"
+#include "ui/alerts/MFCDesktopAlertWndEx.h"
+#include "ui/app/AppMain.h"
+#include "ui/status/DlgMain.h"
 
 namespace {
 

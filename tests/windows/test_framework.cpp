@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/ResourceModule.h"
 #include "framework/Dialog.h"
 #include "framework/ListCtrl.h"
 #include "framework/Menu.h"
@@ -23,8 +22,9 @@
 #include "framework/ToolTipCtrl.h"
 #include "framework/WinApp.h"
 #include "framework/WinThread.h"
+#include "sys/ResourceModule.h"
+#include "tests/support/MessagePump.h"
 #include "tests/windows/FrameworkTestIds.h"
-#include "tests/windows/support/MessagePump.h"
 
 namespace {
 
@@ -70,11 +70,6 @@ public:
     }
 };
 testing::Environment* const s_pCommonControls = testing::AddGlobalTestEnvironment(new CommonControls);
-
-void PumpPending()
-{
-    PumpUntil([] { return false; }, 50);
-}
 
 // The modeless test dialog: records what reaches its handlers.
 class CTestDialog : public CDialog {
@@ -190,7 +185,7 @@ protected:
     void TearDown() override
     {
         AfxSetResourceHandle(nullptr);
-        PumpPending();
+        PumpFor(50);
     }
 };
 
@@ -289,7 +284,7 @@ TEST_P(CommandRoutingTest, ReachesOnCommandAndTheDialogKeys)
 
     c.send(dlg);
     EXPECT_TRUE(PumpUntil([&] { return !dlg.m_commands.empty(); }));
-    PumpPending();
+    PumpFor(50);
     ASSERT_EQ(dlg.m_commands.size(), 1u);
     // The notification code of a key arrives as 0 or as BN_CLICKED, the same value.
     EXPECT_EQ(dlg.m_commands[0], c.command);

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "framework/Wnd.h"
-#include "status/DialogLayout.h"
-#include "status/DlgBase.h"
-#include "status/StaticBold.h"
-#include "status/StaticRegular.h"
-#include "tests/windows/support/ChildScenario.h"
-#include "tests/windows/support/DebugCapture.h"
-#include "tests/windows/support/TextExtent.h"
+#include "logic/status/DialogLayout.h"
+#include "tests/support/ChildScenario.h"
+#include "tests/support/DebugCapture.h"
+#include "tests/support/TextExtent.h"
+#include "ui/status/DlgBase.h"
+#include "ui/status/StaticBold.h"
+#include "ui/status/StaticRegular.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
-#include "app/TraceLog.h"
-#include "tests/windows/support/ChildScenario.h"
-#include "tests/windows/support/DebugCapture.h"
+#include "core/Log.h"
+#include "sys/TraceLog.h"
+#include "tests/support/ChildScenario.h"
+#include "tests/support/DebugCapture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "framework/MessageBox.h"
 #include "framework/ModalLoop.h"
 #include "framework/Wnd.h"
-#include "tests/windows/support/MessagePump.h"
+#include "tests/support/MessagePump.h"
 
 namespace {
 

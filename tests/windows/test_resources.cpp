@@ -18,7 +18,7 @@
 
 #include "resources/StringIds.h"
 #include "resources/resource.h"
-#include "tests/windows/support/ChildScenario.h"
+#include "tests/support/ChildScenario.h"
 
 namespace {
 

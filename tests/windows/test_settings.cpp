@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/FileVersionSource.h"
-#include "app/ProfileSettingsStore.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "framework/WinApp.h"
+#include "ui/app/FileVersionSource.h"
+#include "ui/app/ProfileSettingsStore.h"
 
 namespace {
 

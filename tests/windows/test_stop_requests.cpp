@@ -13,16 +13,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/AppMain.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "framework/SocketInit.h"
 #include "framework/WinThread.h"
 #include "resources/resource.h"
-#include "status/DlgMain.h"
-#include "tests/windows/support/ChildScenario.h"
-#include "tests/windows/support/DebugCapture.h"
-#include "tests/windows/support/MemorySettings.h"
+#include "tests/support/ChildScenario.h"
+#include "tests/support/DebugCapture.h"
+#include "tests/support/MemorySettings.h"
 #include "tools/sim/RouterServer.h"
+#include "ui/app/AppMain.h"
+#include "ui/status/DlgMain.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/AppString.h"
-#include "app/LanguageSelection.h"
-#include "app/Log.h"
-#include "app/ResourceModule.h"
-#include "app/StringLoader.h"
-#include "app/SysWrappers.h"
+#include "core/AppString.h"
+#include "core/Log.h"
+#include "sys/ResourceModule.h"
+#include "sys/StringLoader.h"
+#include "sys/SysWrappers.h"
+#include "ui/app/LanguageSelection.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // whole text as a tooltip then), and the SMS body and the missed-call list, which scroll.
 //
 // For a look: "--child FitScreenshots" shows the three windows with these texts, English
-// above and Xx below (tools/screenshot.sh makes text-fit.png of it).
+// above and Xx below (scripts/screenshot.sh makes text-fit.png of it).
 #include <windows.h>
 
 #include <commctrl.h>
@@ -22,18 +22,18 @@
 #include <string>
 #include <vector>
 
-#include "alerts/LabelText.h"
-#include "app/AppString.h"
-#include "app/ResourceModule.h"
+#include "core/AppString.h"
+#include "logic/alerts/LabelText.h"
+#include "logic/status/DeviceStatus.h"
+#include "logic/status/DialogLayout.h"
+#include "logic/update/UpdaterView.h"
 #include "resources/StringIds.h"
 #include "resources/resource.h"
-#include "status/DeviceStatus.h"
-#include "status/DialogLayout.h"
-#include "status/StaticBold.h"
-#include "tests/windows/support/ChildScenario.h"
-#include "tests/windows/support/ScreenshotHold.h"
-#include "tests/windows/support/TextExtent.h"
-#include "update/UpdaterView.h"
+#include "sys/ResourceModule.h"
+#include "tests/support/ChildScenario.h"
+#include "tests/support/ScreenshotHold.h"
+#include "tests/support/TextExtent.h"
+#include "ui/status/StaticBold.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The updater dialog and its worker against real HTTP servers on 127.0.0.1: Python's stock
-// server for ordinary downloads and a scripted one (tests/http) for what the stock one
+// server for ordinary downloads and a scripted one (tests/support) for what the stock one
 // cannot answer: no length, error answers, a reset or short body, a slow body. Each test
 // runs the dialog modally on its own thread and drives it from a second one as a user
 // would: it waits for what the dialog shows, posts the button commands and answers the
 // message boxes it finds. The servers are started once for the binary and stop when it
 // removes their ports file (or after their lifetime).
 //
-// UpdaterMeasure.DISABLED_Download is the measuring mode of tools/measure_updater.sh.
+// UpdaterMeasure.DISABLED_Download is the measuring mode of scripts/measure-updater.sh.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -25,15 +25,15 @@
 #include <thread>
 #include <vector>
 
-#include "app/Log.h"
-#include "app/StringLoader.h"
-#include "app/SysWrappers.h"
+#include "core/Log.h"
 #include "framework/ErrorText.h"
+#include "logic/update/UpdaterView.h"
 #include "resources/StringIds.h"
 #include "resources/resource.h"
-#include "update/DlgUpdater.h"
-#include "update/UpdaterView.h"
-#include "tests/windows/support/LoopbackHttp.h"
+#include "sys/StringLoader.h"
+#include "sys/SysWrappers.h"
+#include "tests/support/LoopbackHttp.h"
+#include "ui/update/DlgUpdater.h"
 
 namespace {
 
@@ -323,7 +323,7 @@ protected:
         // The servers are Unix programs that Wine starts; elsewhere there are none.
         if (UnixPath(L"C:\\").empty())
             GTEST_SKIP() << "not under Wine: no loopback HTTP servers to test against";
-        ASSERT_NE(s_nStockPort, 0) << "the HTTP servers of tests/http did not start";
+        ASSERT_NE(s_nStockPort, 0) << "the HTTP servers of tests/support did not start";
         {
             std::lock_guard<std::mutex> lock(s_logMutex);
             s_logLines.clear();
@@ -716,7 +716,7 @@ TEST_F(UpdaterTest, CancelDuringTransferHoldsTheWorkerAndYesAbandonsIt)
     EXPECT_THAT(LogLines(), Contains(L"CUpdaterThread::OnStartUpdate: cancelled."));
 }
 
-// ---- measuring (tools/measure_updater.sh): one download of TN_UPDATER_MEASURE_URL
+// ---- measuring (scripts/measure-updater.sh): one download of TN_UPDATER_MEASURE_URL
 
 constexpr WPARAM kProbeTag = 0x7E57;
 
@@ -768,7 +768,7 @@ double Ms(LONGLONG nTicks)
     return nTicks * 1000.0 / static_cast<double>(s_frequency.QuadPart);
 }
 
-// Run by tools/measure_updater.sh against its own server: no fixture, no log capture.
+// Run by scripts/measure-updater.sh against its own server: no fixture, no log capture.
 TEST(UpdaterMeasure, DISABLED_Download)
 {
     const char* pszUrl = getenv("TN_UPDATER_MEASURE_URL");

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
-#include "app/SysWrappers.h"
+#include "core/Log.h"
+#include "sys/SysWrappers.h"
 
 namespace {
 

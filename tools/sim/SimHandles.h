@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <winsock2.h>
 
-#include "app/SysWrappers.h"
+#include "sys/SysWrappers.h"
 
 inline void CloseSimSocket(SOCKET hSocket)
 {
