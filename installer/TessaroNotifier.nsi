@@ -25,6 +25,7 @@
 ; Exit codes: 0 done, 1 cancelled by the user, 2 failed.
 ;
 ; The build runs: makensis -DVERSION=a.b.c.d -DPROGRAM=exe -DICON=ico -DOUTFILE=setup.exe
+; [-DSIGN_SCRIPT=scripts/sign-file.sh -DSIGN_KEY=key -DSIGN_CERTS=chain]
 
 !macro REQUIRE_DEFINE NAME
   !ifndef ${NAME}
@@ -38,6 +39,12 @@
 
 Target amd64-unicode
 RequestExecutionLevel user
+
+; A signing build passes its signing command (SIGN_SCRIPT KEY CERTS FILE): the uninstaller
+; that setup writes is signed as it is made, as setup itself is once made.
+!ifdef SIGN_SCRIPT
+  !uninstfinalize '"${SIGN_SCRIPT}" "${SIGN_KEY}" "${SIGN_CERTS}" "%1"' = 0
+!endif
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 

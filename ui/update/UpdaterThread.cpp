@@ -1,7 +1,6 @@
 #include "ui/update/UpdaterThread.h"
 
 #include <objbase.h>
-#include <shellapi.h>
 #include <shlobj.h>
 #include <wininet.h>
 
@@ -21,6 +20,7 @@
 #include "resources/StringIds.h"
 #include "sys/StringLoader.h"
 #include "sys/SysWrappers.h"
+#include "ui/update/InstallerCheck.h"
 
 namespace {
 
@@ -163,13 +163,20 @@ void CUpdaterThread::OnStartUpdate()
     m_pFile.reset();
     if (!bStored)
         return;
+    // Only the publisher's signed installer is opened; the file is held from its check
+    // until the shell has started it.
+    CInstallerCheck installer;
+    if (!installer.Check(strPath, m_strUrl)) {
+        PostProgress(Failed, installer.RefusalText(), L"", 0, 0);
+        return;
+    }
     if (!PostProgress(Done, L"", m_strFileName, 0, 0)) {
         // Cancelled after the last chunk: as at any other chunk.
-        CFile::Remove(strPath.c_str());
+        installer.Discard();
         XLog(1, L"CUpdaterThread::OnStartUpdate: cancelled.");
         return;
     }
-    ShellExecuteW(nullptr, L"open", strPath.c_str(), nullptr, nullptr, SW_SHOW);
+    installer.Open();
 }
 
 bool CUpdaterThread::Transfer(const std::wstring& strPath)
