@@ -527,9 +527,12 @@ TEST_F(LiveUpdateTest, InstallersNotSignedByThePublisherAreRefusedRemovedAndNotR
         PressButton(hUpdater, IDOK);
         EXPECT_EQ(AnswerBox(IDOK), kNotSignedText);
         EXPECT_TRUE(WaitUntil([&] { return !IsWindow(hUpdater); }, kWaitMs));
+        // Each case on its own: a file opened wrongly fails its case, not the ones after it.
         const int nLine = m_notifier.WaitForLine(L"\\" + std::wstring(c.pszName) + L": NOK, ", kWaitMs, nFrom);
-        ASSERT_GE(nLine, 0) << DescribeRun(m_notifier);
-        EXPECT_THAT(m_notifier.Lines()[static_cast<size_t>(nLine)], HasSubstr(c.pszReason));
+        EXPECT_GE(nLine, 0) << "no refusal in the log";
+        if (nLine >= 0) {
+            EXPECT_THAT(m_notifier.Lines()[static_cast<size_t>(nLine)], HasSubstr(c.pszReason));
+        }
         EXPECT_EQ(GetFileAttributesW(Downloaded(c.pszName).c_str()), INVALID_FILE_ATTRIBUTES) << "not removed";
         EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(m_hMain) != FALSE; }, 5000));
     }

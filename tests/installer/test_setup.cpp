@@ -419,6 +419,7 @@ TEST_F(SetupTest, PerMachineRefusesAFolderOutsideThePrograms)
     const std::wstring strEscaping = ShellFolder(CSIDL_PROGRAM_FILES) + L"\\..\\Tessaro Notifier";
     for (const std::wstring& strFolder : {strPublic, strEscaping}) {
         SCOPED_TRACE(testing::PrintToString(strFolder));
+        DeleteFolder(strFolder);
         DWORD nExitCode = 0;
         DWORD nSetup = 0;
         EXPECT_TRUE(RunToEnd(Quoted(ProductSetup()) + L" /S /ALLUSERS /D=" + strFolder, &nExitCode, &nSetup));
@@ -437,6 +438,8 @@ TEST_F(SetupTest, PerMachineRefusesAFolderOutsideThePrograms)
     EXPECT_EQ(nExitCode, 2u);
     EXPECT_FALSE(PathExists(strPublic + L"\\TessaroNotifier.exe"));
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kUninstallKey);
+    for (const std::wstring& strFolder : {strPublic, strEscaping})
+        DeleteFolder(strFolder);
 }
 
 BOOL CALLBACK CollectText(HWND hWnd, LPARAM lParam)
