@@ -313,7 +313,7 @@ TEST_F(StartupTest, InvalidSettingsShowMessageBoxAndEnd)
 struct LanguageCase {
     const char* pszName;
     const wchar_t* pszAppLang;  // null: no value
-    bool bPlaceXx;              // the test library beside the program
+    const wchar_t* pszLibrary;  // the test library placed beside the program under its code's name
     std::vector<std::wstring> traceMessages;
     const wchar_t* pszNoConnection;  // control texts: from the string table...
     const wchar_t* pszStatusTitle;
@@ -326,20 +326,27 @@ void PrintTo(const LanguageCase& c, std::ostream* pOut)
 }
 
 const LanguageCase kLanguageCases[] = {
-    {"Absent", nullptr, false, {kEnglishLine}, L"No connection to the router", L"Device Status", L"-"},
-    {"MissingLibrary", L"Fr", false, {kNotExisting, kNoHandle}, L"No connection to the router", L"Device Status", L"-"},
+    {"Absent", nullptr, nullptr, {kEnglishLine}, L"No connection to the router", L"Device Status", L"-"},
+    {"MissingLibrary", L"Fr", nullptr, {kNotExisting, kNoHandle}, L"No connection to the router", L"Device Status",
+     L"-"},
     {"TestLibrary",
      L"Xx",
-     true,
+     L"Xx.dll",
      {},
      L"[Xx] No connection to the router",
      L"[Xx] Ger\u00e4testatus \u2013 \u0237",
      L"[Xx] -"},
+    // Made for an older program: no templates, no menu, few strings; the window is the
+    // program's own, with the library's texts where it has them.
+    {"StaleLibrary", L"St", L"St.dll", {}, L"[St] No connection to the router", L"Device Status", L"-"},
 };
 
 class LanguageStartupTest : public StartupTest, public testing::WithParamInterface<LanguageCase> {
 protected:
-    std::wstring LibraryCopy() const { return ProgramFolder() + L"\\Xx.dll"; }
+    std::wstring LibraryCopy() const
+    {
+        return ProgramFolder() + L"\\" + (GetParam().pszLibrary ? GetParam().pszLibrary : L"none.dll");
+    }
     void SetUp() override
     {
         ASSERT_TRUE(m_language.IsOpen());
@@ -355,16 +362,18 @@ protected:
 };
 
 // The language chosen at start-up: its steps in "Trace.Log", the level-1 load line, and
-// where the main window's texts come from.
+// where the main window's texts come from. The library is read as data: it is no module of
+// the process, its entry point never runs, and the main window's class is the program's.
 TEST_P(LanguageStartupTest, ChoosesResourcesOfTheMainWindow)
 {
     const LanguageCase& c = GetParam();
     if (c.pszAppLang != nullptr) {
         ASSERT_TRUE(m_language.Set(c.pszAppLang));
     }
-    if (c.bPlaceXx) {
-        ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\tests\\windows\\Xx.dll").c_str(), LibraryCopy().c_str(), FALSE))
-            << "Xx.dll is not built beside the Windows tests";
+    if (c.pszLibrary != nullptr) {
+        ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\tests\\windows\\" + c.pszLibrary).c_str(), LibraryCopy().c_str(),
+                              FALSE))
+            << "the test libraries are built beside the Windows tests";
     }
 
     CNotifierRun run;
@@ -375,14 +384,17 @@ TEST_P(LanguageStartupTest, ChoosesResourcesOfTheMainWindow)
         << "reads " << testing::PrintToString(ControlText(hMain, IDC_NO_CONNECTION));
     EXPECT_EQ(ControlText(hMain, IDC_STATUS_TITLE), c.pszStatusTitle);
     EXPECT_EQ(ControlText(hMain, IDC_TECHNOLOGY), c.pszTechnology);
-    // The main window's class belongs to the module its template came from.
     const HMODULE hClassModule = reinterpret_cast<HMODULE>(GetClassLongPtrW(hMain, GCLP_HMODULE));
-    EXPECT_EQ(hClassModule, ModuleOfProcess(run.ProcessId(), c.bPlaceXx ? L"Xx.dll" : L"TessaroNotifier.exe"));
+    EXPECT_EQ(hClassModule, ModuleOfProcess(run.ProcessId(), L"TessaroNotifier.exe"));
+    if (c.pszLibrary != nullptr) {
+        EXPECT_EQ(ModuleOfProcess(run.ProcessId(), c.pszLibrary), nullptr);
+    }
+    EXPECT_EQ(run.CountLines(L"entry point ran"), 0u) << DescribeRun(run);
 
     EXPECT_THAT(TraceMessages(), ElementsAreArray(c.traceMessages));
     const std::wstring loaded = L"Loading " + LibraryCopy() + L" suceeded (0x0)";
-    EXPECT_EQ(run.CountLines(loaded), c.bPlaceXx ? 1u : 0u) << DescribeRun(run);
-    EXPECT_EQ(run.CountLines(L"Loading "), c.bPlaceXx ? 1u : 0u);
+    EXPECT_EQ(run.CountLines(loaded), c.pszLibrary ? 1u : 0u) << DescribeRun(run);
+    EXPECT_EQ(run.CountLines(L"Loading "), c.pszLibrary ? 1u : 0u);
 
     DWORD nExitCode = 1;
     EXPECT_TRUE(run.Stop());

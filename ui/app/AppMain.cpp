@@ -97,7 +97,9 @@ bool CAppMain::InitInstance()
         return false;
     }
     wc.lpszClassName = kMainWindowClassName;
-    wc.hInstance = m_hLangDLL != nullptr ? m_hLangDLL : AfxGetInstanceHandle();
+    // The program's own module, also with a language library: the windows are made from the
+    // library's templates but as the program's, since the library is only mapped as data.
+    wc.hInstance = AfxGetInstanceHandle();
     if (RegisterClassW(&wc) == 0) {
         XLog(3, L"FAILED to RegisterClass");
         return false;
