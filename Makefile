@@ -32,7 +32,9 @@ native: build/native/build.ninja
 san: build/san/build.ninja
 	cmake --build build/san -j$(JOBS)
 
+# build/win is the test build, also when it was configured before it signed.
 win: build/win/build.ninja
+	@grep -q '^TN_TEST_PUBLISHER:BOOL=ON$$' build/win/CMakeCache.txt || cmake build/win -DTN_TEST_PUBLISHER=ON
 	cmake --build build/win -j$(JOBS)
 
 # One CTest run over the three build folders, so that its summary counts every test.
