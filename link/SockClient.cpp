@@ -186,7 +186,7 @@ void CSockClient::ProcessReceivedData()
             return;
         }
         ProcessMessage(pMessage, static_cast<uint32_t>(nLength));
-        if (m_nConnection != nConnection) {
+        if (m_nConnection != nConnection) [[unlikely]] {
             // The receiver saw the link dropped or replaced: the bytes from nPos on are gone.
             if (m_nReceived == 0)
                 return;
@@ -246,25 +246,31 @@ void CSockClient::ProcessMessage(const uint8_t* pMessage, uint32_t nLength)
     // Every valid message keeps the link alive, whatever its receiver does with it.
     m_tLastMessage = Now();
 
-    // The size is checked, so the one-byte fields are read in place here; the types with
-    // text go through their decoders, out of line so this path keeps a small frame. A chain
-    // of tests rather than a switch: its branches follow a stream that alternates between
+    // Every field is read by the wire format's decoders (the one-byte types inline, in
+    // place; the types with text out of line, so this path keeps a small frame). A chain of
+    // tests rather than a switch: its branches follow a stream that alternates between
     // status types far better than the one indirect jump of a table (twice the throughput).
-    if (nType == MsgSignalStrength)
-        m_pOwner->SetSignalStrength(ReadU8(pMessage + SignalStrengthLayout::Level));
-    else if (nType == MsgConnectionState)
-        m_pOwner->SetConnectionState(ReadU8(pMessage + ConnectionStateLayout::State));
-    else if (nType == MsgConnectedUsers)
-        m_pOwner->SetConnectedUsersCount(ReadU8(pMessage + ConnectedUsersLayout::Kind),
-                                         ReadU16BE(pMessage + ConnectedUsersLayout::Count));
-    else if (nType == MsgKeepAlive)
-        return;
-    else if (nType == MsgLiveUpdateStatus)
-        m_pOwner->ReportLiveUpdateStatus(ReadI8(pMessage + LiveUpdateStatusLayout::Status));
-    else if (nType == MsgSmsReceived)
+    int32_t nValue = 0;
+    if (nType == MsgSignalStrength) {
+        if (DecodeSignalStrength(pMessage, nLength, nValue))
+            m_pOwner->SetSignalStrength(nValue);
+    } else if (nType == MsgConnectionState) {
+        if (DecodeConnectionState(pMessage, nLength, nValue))
+            m_pOwner->SetConnectionState(nValue);
+    } else if (nType == MsgConnectedUsers) {
+        ConnectedUsersFields users;
+        if (DecodeConnectedUsers(pMessage, nLength, users))
+            m_pOwner->SetConnectedUsersCount(users.nKind, users.nCount);
+    } else if (nType == MsgKeepAlive) {
+        // Nothing but the stamp above.
+    } else if (nType == MsgLiveUpdateStatus) {
+        if (DecodeLiveUpdateStatus(pMessage, nLength, nValue))
+            m_pOwner->ReportLiveUpdateStatus(nValue);
+    } else if (nType == MsgSmsReceived) {
         m_pOwner->ProcessReceivedSmsMessage(pMessage, nLength);
-    else if (nType == MsgMissedCall)
+    } else if (nType == MsgMissedCall) {
         m_pOwner->ProcessMissedCallMessage(pMessage, nLength);
-    else
+    } else {
         DispatchTextMessage(*m_pOwner, nType, pMessage, nLength);
+    }
 }
