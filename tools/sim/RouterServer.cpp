@@ -118,8 +118,8 @@ bool CRouterServer::Start(uint16_t nPort, std::vector<ScenarioStep> steps, const
         listen(m_listen.Get(), 4) != 0 ||
         getsockname(m_listen.Get(), reinterpret_cast<sockaddr*>(&address), &nAddressSize) != 0 ||
         !IsLoopback(address) || WSAEventSelect(m_listen.Get(), m_listenEvent.Get(), FD_ACCEPT) != 0) {
-        m_error = "cannot listen on " + LoopbackText(options.bIpv6, nPort) + ", error " +
-                  std::to_string(WSAGetLastError());
+        m_error =
+            "cannot listen on " + LoopbackText(options.bIpv6, nPort) + ", error " + std::to_string(WSAGetLastError());
         Release();
         return false;
     }
