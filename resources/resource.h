@@ -90,3 +90,5 @@
 
 // Timer of the main window that drives the router link.
 #define IDT_CONNECT 1
+// Timer of the updater dialog that watches its worker for progress.
+#define IDT_UPDATER_STALL 2
