@@ -1,14 +1,9 @@
 #include "tests/support/UpdaterDialogDriver.h"
 
-#include <shlobj.h>
-
 #include <thread>
 
 #include "logic/update/UpdaterView.h"
-#include "resources/StringIds.h"
 #include "resources/resource.h"
-#include "sys/StringLoader.h"
-#include "sys/SysWrappers.h"
 
 namespace {
 
@@ -187,20 +182,4 @@ UpdaterRun RunUpdaterDialog(CDlgUpdater& dialog, const std::function<void(DWORD 
     run.nError = GetLastError();
     driver.join();
     return run;
-}
-
-std::wstring UpdaterDownloadFolder()
-{
-    wchar_t szFolder[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, szFolder);
-    XBuffer<wchar_t> title(LoadAppString(IDS_APP_TITLE));
-    return std::wstring(szFolder) + L'\\' + (title ? title.Get() : L"");
-}
-
-LONGLONG FileSize(const std::wstring& strPath)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(strPath.c_str(), GetFileExInfoStandard, &data))
-        return -1;
-    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }

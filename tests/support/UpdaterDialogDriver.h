@@ -82,10 +82,3 @@ struct UpdaterRun {
 // given the dialog's window once it shows. If the dialog is still open when drive() is
 // done, the run has failed: the dialog is then closed (boxes answered, Cancel, Yes).
 UpdaterRun RunUpdaterDialog(CDlgUpdater& dialog, const std::function<void(DWORD nUiThread, HWND hDlg)>& drive);
-
-// ---- files
-
-// The folder the downloads go to: the local application data's folder of the program.
-std::wstring UpdaterDownloadFolder();
-// A file's size, -1 if it does not exist.
-LONGLONG FileSize(const std::wstring& strPath);

@@ -30,6 +30,7 @@
 #include "resources/resource.h"
 #include "sys/StringLoader.h"
 #include "sys/SysWrappers.h"
+#include "tests/support/DownloadFolder.h"
 #include "tests/support/LoopbackHttp.h"
 #include "tests/support/UpdaterDialogDriver.h"
 #include "ui/update/DlgUpdater.h"
@@ -91,25 +92,10 @@ std::wstring OwnFolder()
     return strPath.substr(0, strPath.rfind(L'\\'));
 }
 
-// The files a download keeps under a temporary name in the download folder while it runs.
-std::vector<std::wstring> PendingFiles()
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    const HANDLE hFind = FindFirstFileW((UpdaterDownloadFolder() + L"\\TN*.tmp").c_str(), &found);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names.push_back(found.cFileName);
-    while (FindNextFileW(hFind, &found));
-    FindClose(hFind);
-    return names;
-}
-
 // The size of the one pending file, -1 while there is none.
 LONGLONG PendingSize()
 {
-    const std::vector<std::wstring> names = PendingFiles();
+    const std::vector<std::wstring> names = PendingDownloads();
     return names.size() == 1 ? FileSize(UpdaterDownloadFolder() + L'\\' + names[0]) : -1;
 }
 
@@ -298,7 +284,7 @@ TEST_F(UpdaterTest, ReadyShowsNameAndSizeAndOkStoresAndOpensTheInstaller)
         EXPECT_EQ(report.progress.m_strFileName, L"setup.exe");
 
     EXPECT_EQ(ReadBytes(Downloaded(L"setup.exe")), s_probe);
-    EXPECT_THAT(PendingFiles(), testing::IsEmpty());
+    EXPECT_THAT(PendingDownloads(), testing::IsEmpty());
     // Stored once: the internet library's cache has no copy of it.
     DWORD nEntryBytes = 0;
     EXPECT_FALSE(GetUrlCacheEntryInfoW(StockUrl(L"/dl/setup.exe").c_str(), nullptr, &nEntryBytes));
@@ -488,7 +474,7 @@ TEST_F(UpdaterTest, FailuresShowTheErrorBoxAndOpenNothing)
         if (!c.strKept.empty()) {
             EXPECT_EQ(ReadBytes(Downloaded(c.strKept)), kEarlierInstaller) << "the earlier file was touched";
         }
-        EXPECT_THAT(PendingFiles(), testing::IsEmpty()) << "a partial download was left";
+        EXPECT_THAT(PendingDownloads(), testing::IsEmpty()) << "a partial download was left";
     }
     DeleteFileW(Downloaded(L"data.bin").c_str());
 }
@@ -607,7 +593,7 @@ TEST_F(UpdaterTest, CancelDuringTransferHoldsTheWorkerAndYesAbandonsIt)
     EXPECT_EQ(nBarTop, 67108864);
     EXPECT_GT(nSizeAfterNo, nSizeStillHeld);
     EXPECT_EQ(strEarlierMeanwhile, kEarlierInstaller) << "the earlier file was cut during the transfer";
-    EXPECT_TRUE(PollUntil([] { return PendingFiles().empty(); })) << "the partial file was left";
+    EXPECT_TRUE(PollUntil([] { return PendingDownloads().empty(); })) << "the partial file was left";
     EXPECT_EQ(ReadBytes(Downloaded(L"slow.exe")), kEarlierInstaller);
     DeleteFileW(Downloaded(L"slow.exe").c_str());
     EXPECT_THAT(dialog.States(), testing::Not(Contains(Done)));
@@ -726,7 +712,7 @@ TEST_F(UpdaterTest, EndingTheDialogGivesTheThreadBackWithinASecondWhateverTheSer
                                   << " ms of hiding windows";
         pDialog.reset();
         EXPECT_TRUE(WaitForLogLine(L"CUpdaterThread::ExitInstance")) << "the worker did not end";
-        EXPECT_THAT(PendingFiles(), testing::IsEmpty()) << "a partial download was left";
+        EXPECT_THAT(PendingDownloads(), testing::IsEmpty()) << "a partial download was left";
         EXPECT_FALSE(FileExists(Downloaded(c.pszStoredName)));
     }
 }
@@ -774,7 +760,7 @@ TEST_F(UpdaterTest, AServerThatMakesNoProgressEndsTheDownloadWithTheStallText)
         EXPECT_THAT(LogLines(), Contains(L"CDlgUpdater::OnTimer, no progress for 2000 ms: NOK."));
         pDialog.reset();
         EXPECT_TRUE(WaitForLogLine(L"CUpdaterThread::ExitInstance")) << "the worker did not end";
-        EXPECT_THAT(PendingFiles(), testing::IsEmpty()) << "a partial download was left";
+        EXPECT_THAT(PendingDownloads(), testing::IsEmpty()) << "a partial download was left";
     }
 }
 
