@@ -35,7 +35,7 @@ std::wstring WithNumber(std::wstring strText, uint32_t nValue)
 }  // namespace
 
 DownloadFault CheckAnswerHead(bool bStatusRead, uint32_t nStatus, const std::wstring& strHead,
-                              const CContentLength& length)
+                              const CContentLength& length, uint64_t nMaxBytes)
 {
     if (!bStatusRead || nStatus < 100 || nStatus > 999 || !HasStatusLineAndField(strHead))
         return DownloadFault::Unreadable;
@@ -47,14 +47,14 @@ DownloadFault CheckAnswerHead(bool bStatusRead, uint32_t nStatus, const std::wst
         return DownloadFault::Unreadable;
     if (nStatus != 200)
         return DownloadFault::Status;
-    if (length.bAnnounced && IsOverInstallerLimit(length.nBytes))
+    if (length.bAnnounced && IsOverInstallerLimit(length.nBytes, nMaxBytes))
         return DownloadFault::TooLarge;
     return DownloadFault::None;
 }
 
-bool IsOverInstallerLimit(uint64_t nBytes)
+bool IsOverInstallerLimit(uint64_t nBytes, uint64_t nMaxBytes)
 {
-    return nBytes > kMaxInstallerBytes;
+    return nBytes > nMaxBytes;
 }
 
 bool IsIncompleteBody(const CContentLength& length, uint64_t nReceived)

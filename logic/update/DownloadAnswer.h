@@ -25,11 +25,11 @@ constexpr uint64_t kMaxInstallerBytes = uint64_t{1} << 30;
 // raw text (the status line, then the fields, CR LF between). The library dresses a reply
 // that is no HTTP answer at all (a garbage status line) as "HTTP/1.0 200 OK" without any
 // field, so a head without a field is taken as unreadable; so is a status that could not
-// be read or is no three-digit code.
+// be read or is no three-digit code. nMaxBytes: the largest body stored.
 DownloadFault CheckAnswerHead(bool bStatusRead, uint32_t nStatus, const std::wstring& strHead,
-                              const CContentLength& length);
+                              const CContentLength& length, uint64_t nMaxBytes = kMaxInstallerBytes);
 // True once nBytes of the body have come and that is more than may be stored.
-bool IsOverInstallerLimit(uint64_t nBytes);
+bool IsOverInstallerLimit(uint64_t nBytes, uint64_t nMaxBytes = kMaxInstallerBytes);
 // True when the body ended before its announced size (or went past it).
 bool IsIncompleteBody(const CContentLength& length, uint64_t nReceived);
 

@@ -196,6 +196,10 @@ TEST(DownloadAnswer, OnlyAReadable200WithinTheLimitIsStored)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckAnswerHead(c.bStatusRead, c.nStatus, c.strHead, c.length), c.nFault) << c.pszName;
+    // Another limit.
+    EXPECT_EQ(CheckAnswerHead(true, 200, Head(L"HTTP/1.1 200 OK"), small, 1000), DownloadFault::None);
+    EXPECT_EQ(CheckAnswerHead(true, 200, Head(L"HTTP/1.1 200 OK"), ParseContentLength(L"1001"), 1000),
+              DownloadFault::TooLarge);
 }
 
 TEST(DownloadAnswer, TheBodyStaysWithinTheLimitAndTheAnnouncedSize)
@@ -204,6 +208,8 @@ TEST(DownloadAnswer, TheBodyStaysWithinTheLimitAndTheAnnouncedSize)
     EXPECT_FALSE(IsOverInstallerLimit(kMaxInstallerBytes));
     EXPECT_TRUE(IsOverInstallerLimit(kMaxInstallerBytes + 1));
     EXPECT_EQ(kMaxInstallerBytes, uint64_t{1073741824});
+    EXPECT_FALSE(IsOverInstallerLimit(1000, 1000));
+    EXPECT_TRUE(IsOverInstallerLimit(1001, 1000));
 
     const CContentLength announced = ParseContentLength(L"1000");
     EXPECT_FALSE(IsIncompleteBody(announced, 1000));

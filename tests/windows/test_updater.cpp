@@ -366,6 +366,7 @@ struct FailureCase {
     std::vector<std::wstring> notWritten = {};   // files that must not exist afterwards
     std::wstring strKept = {};                   // a file of the installer's name that must stay as it was
     bool bFullDisk = false;
+    uint64_t nMaxBodyBytes = kMaxInstallerBytes;  // the largest installer stored
 };
 
 TEST_F(UpdaterTest, FailuresShowTheErrorBoxAndOpenNothing)
@@ -419,6 +420,22 @@ TEST_F(UpdaterTest, FailuresShowTheErrorBoxAndOpenNothing)
          {},
          L"data.bin",
          true},
+        {"over the limit, announced",
+         [] { return StockUrl(L"/data.bin"); },
+         false,
+         [] { return DownloadFaultText(DownloadFault::TooLarge, 0); },
+         {},
+         L"data.bin",
+         false,
+         kDataBytes / 2},
+        {"over the limit, received without a length",
+         [] { return ScriptedUrl(L"/nolength/data.bin"); },
+         true,
+         [] { return DownloadFaultText(DownloadFault::TooLarge, 0); },
+         {},
+         L"data.bin",
+         false,
+         kDataBytes / 2},
         {"backslash",
          [] { return ScriptedUrl(L"/ok/..\\..\\escaped.exe"); },
          true,
@@ -439,6 +456,7 @@ TEST_F(UpdaterTest, FailuresShowTheErrorBoxAndOpenNothing)
         }
         const CFullDisk fullDisk(c.bFullDisk);
         CRecordingUpdater dialog;
+        dialog.m_nMaxBodyBytes = c.nMaxBodyBytes;
         dialog.SetUrl(c.url());
         std::wstring strBox;
         bool bHiddenWithBox = false;

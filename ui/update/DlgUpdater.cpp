@@ -3,7 +3,6 @@
 #include "core/Log.h"
 #include "framework/ErrorText.h"
 #include "framework/MessageBox.h"
-#include "logic/update/DownloadAnswer.h"
 #include "logic/update/UpdaterView.h"
 #include "resources/StringIds.h"
 #include "resources/resource.h"
@@ -70,7 +69,7 @@ bool CDlgUpdater::StartThread(CUpdaterThread& worker, HANDLE* phWait)
 
 void CDlgUpdater::StartWorker()
 {
-    auto pControl = std::make_shared<CWorkerControl>(m_nStallLimitMs);
+    auto pControl = std::make_shared<CWorkerControl>(m_nStallLimitMs, m_nMaxBodyBytes);
     auto* pThread = new CUpdaterThread(m_strUrl, this, m_hWnd, pControl);
     HANDLE hWait = nullptr;
     if (!StartThread(*pThread, &hWait)) {

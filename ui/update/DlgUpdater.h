@@ -20,6 +20,7 @@
 #include "framework/Dialog.h"
 #include "framework/ProgressCtrl.h"
 #include "framework/Static.h"
+#include "logic/update/DownloadAnswer.h"
 #include "logic/update/StallWatch.h"
 #include "logic/update/UpdateProgress.h"
 #include "sys/SysWrappers.h"
@@ -53,6 +54,8 @@ public:
     // How long the worker may be busy (opening the address, transferring) without progress
     // before the download is given up; tests shorten it.
     uint32_t m_nStallLimitMs = CStallWatch::kLimitMs;
+    // The largest installer stored, announced or received; tests lower it.
+    uint64_t m_nMaxBodyBytes = kMaxInstallerBytes;
 
     // The longest the dialog waits for its worker to end as it closes.
     static constexpr DWORD kEndWaitMs = 250;

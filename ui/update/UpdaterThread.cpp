@@ -123,7 +123,7 @@ void CUpdaterThread::OpenUrl()
     std::wstring strLength;
     m_pFile->QueryInfo(HTTP_QUERY_CONTENT_LENGTH, strLength);
     m_contentLength = ParseContentLength(strLength);
-    switch (CheckAnswerHead(bStatusRead, nStatus, strHead, m_contentLength)) {
+    switch (CheckAnswerHead(bStatusRead, nStatus, strHead, m_contentLength, m_pControl->nMaxBodyBytes)) {
     case DownloadFault::None:
         break;
     case DownloadFault::Status:
@@ -211,7 +211,7 @@ bool CUpdaterThread::Store(const std::wstring& strPath)
         if (nRead == 0)
             break;
         m_pControl->progress.Progress(nEndMs);
-        if (IsOverInstallerLimit(nTotal + nRead))
+        if (IsOverInstallerLimit(nTotal + nRead, m_pControl->nMaxBodyBytes))
             ThrowFault(DownloadFault::TooLarge, 0, ERROR_FILE_TOO_LARGE);
         file.Write(pChunk.get(), nRead);
         nTotal += nRead;

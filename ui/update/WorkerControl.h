@@ -18,9 +18,12 @@
 #include "logic/update/TransferGate.h"
 
 struct CWorkerControl {
-    // How long the worker may be busy without progress; also the session's connect, send
-    // and receive time-outs.
-    explicit CWorkerControl(uint32_t nStallLimitMs) : nStallLimitMs(nStallLimitMs) {}
+    // nStallLimitMs: how long the worker may be busy without progress, also the session's
+    // connect, send and receive time-outs; nMaxBodyBytes: the largest installer stored.
+    CWorkerControl(uint32_t nStallLimitMs, uint64_t nMaxBodyBytes)
+        : nStallLimitMs(nStallLimitMs), nMaxBodyBytes(nMaxBodyBytes)
+    {
+    }
 
     // The dialog, when the showing ends: the worker is turned back at its next step, sends
     // no more reports, and its waiting call is ended. Returns at once.
@@ -31,6 +34,7 @@ struct CWorkerControl {
     }
 
     const uint32_t nStallLimitMs;
+    const uint64_t nMaxBodyBytes;
     CTransferGate gate;
     CStallWatch progress;
     const std::shared_ptr<CInternetCancel> pCancel = std::make_shared<CInternetCancel>();
