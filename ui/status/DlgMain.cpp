@@ -49,7 +49,7 @@ void OpenAddress(const std::wstring& strAddress, int nShow = SW_SHOWNORMAL)
 
 CDlgMain::CDlgMain() : CDialog(IDD_MAIN), m_sockClient(this), m_dlgBase(this)
 {
-    m_hAppIcon = LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_APP));
+    m_hAppIcon = LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDI_APP));
     m_nTaskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
 }
 
@@ -209,8 +209,14 @@ void CDlgMain::RefreshDisplay()
 
     // An image label takes a few hundred microseconds to change and the shell milliseconds:
     // a burst of status messages shows its last state once, right after it.
+    PostDeferredChanges();
+}
+
+void CDlgMain::PostDeferredChanges()
+{
     const bool bSignalChanged = m_shown.wantedSignalIcon && m_shown.wantedSignalIcon != m_shown.shownSignalIcon;
-    if ((bSignalChanged || m_notifyIcon.NeedsFlush()) && !m_shown.bChangesPosted)
+    const bool bWork = bSignalChanged || m_notifyIcon.NeedsFlush() || m_shown.receiveErrorText.has_value();
+    if (bWork && !m_shown.bChangesPosted)
         m_shown.bChangesPosted = PostMessage(WM_APP_SHOW_CHANGES);
 }
 
@@ -221,7 +227,15 @@ void CDlgMain::ShowDeferredChanges()
         m_icoSignal.SetIcon(*m_shown.wantedSignalIcon);
         m_shown.shownSignalIcon = m_shown.wantedSignalIcon;
     }
+    // The boxes run message loops, in which the link and the refreshes go on.
     m_notifyIcon.Flush();
+    if (m_shown.receiveErrorText && !m_shown.bReceiveErrorBoxOpen) {
+        const std::wstring strText = std::move(*m_shown.receiveErrorText);
+        m_shown.receiveErrorText.reset();
+        m_shown.bReceiveErrorBoxOpen = true;
+        AfxMessageBox(strText.c_str(), MB_OK);
+        m_shown.bReceiveErrorBoxOpen = false;
+    }
 }
 
 void CDlgMain::ShowStatusWindow()
@@ -258,9 +272,12 @@ void CDlgMain::SetRouterConnected(bool bConnected)
     RefreshDisplay();
 }
 
-void CDlgMain::ShowReceiveErrorBox(const std::wstring& strText)
+void CDlgMain::ReportReceiveError(const std::wstring& strText)
 {
-    AfxMessageBox(strText.c_str(), MB_OK);
+    if (m_shown.bReceiveErrorBoxOpen || m_shown.receiveErrorText)
+        return;
+    m_shown.receiveErrorText = strText;
+    PostDeferredChanges();
 }
 
 void CDlgMain::SetConnectionState(int32_t nState)
@@ -299,8 +316,10 @@ void CDlgMain::ProcessReceivedSmsMessage(const uint8_t* pMessage, uint32_t nLeng
         return;
     XLog(1, L"CDlgMain::ProcessReceivedSmsMessage: Id=0x%X, Time=%s, Sender=%s, Text=%s", nId,
          sms.GetReceivedText().c_str(), sms.GetSenderText().c_str(), sms.GetMessageText().c_str());
-    if (verdict == EventVerdict::OnlyLog)
+    if (verdict == EventVerdict::OnlyLog) {
+        m_smsHeldBack.Note(nId, settings.m_nLastReceivedSmsId);
         return;
+    }
     m_smsList.Add(pMessage, nLength);
     m_bUnseenEvents = 1;
     settings.SetLastReceivedSmsId(static_cast<int32_t>(nId));
@@ -325,8 +344,10 @@ void CDlgMain::ProcessMissedCallMessage(const uint8_t* pMessage, uint32_t nLengt
     const std::wstring strTime = call.GetTimeText();
     const std::wstring strCaller = call.GetCallerText();
     XLog(1, L"CDlgMain::ProcessMissedCallMessage: Id=0x%X, Time=%s, Phone=%s", nId, strTime.c_str(), strCaller.c_str());
-    if (verdict == EventVerdict::OnlyLog)
+    if (verdict == EventVerdict::OnlyLog) {
+        m_missedCallHeldBack.Note(nId, settings.m_nLastMissedCallId);
         return;
+    }
     m_missedCallList.Add(pMessage, nLength);
     // A row at the bottom, the only one selected: the selection change updates the counter.
     const int nItem = m_lstMissedCalls.InsertItem(m_lstMissedCalls.GetItemCount(), strCaller.c_str());
@@ -430,6 +451,7 @@ LRESULT CDlgMain::WindowProc(UINT nMsg, WPARAM wParam, LPARAM lParam)
     }
     if (nMsg == m_nTaskbarCreated && m_nTaskbarCreated != 0) {
         m_notifyIcon.OnTaskbarCreated();
+        PostDeferredChanges();
         return 0;
     }
     if (nMsg == AFX_WM_ON_CLOSEPOPUPWINDOW)
