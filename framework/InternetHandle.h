@@ -2,13 +2,16 @@
 // the canceller that lets another thread close a thread's handles.
 //
 // The library's calls are synchronous here: a call waits for the server, and a server that
-// never answers holds it. The documented way to end such a call is to close its handle from
-// another thread (InternetCloseHandle). A handle must be closed exactly once, though, and
-// its owner goes on using and closing it, so the two threads meet in a CInternetCancel that
-// both hold: the owner adopts each handle it opens there; Cancel closes the adopted ones
-// that are still open and every one adopted later; the owner's own close skips a handle
-// that Cancel has closed. Cancel does not wait for the blocked call to return (under Wine
-// it does not end the call at all), so a canceller never waits on the owner.
+// never answers holds it. The library's documentation names closing the handle from another
+// thread (InternetCloseHandle) as the way to end such a call and unblock its thread (its
+// newer pages only say that closing is safe while no call uses the handle; under Wine the
+// call goes on). A handle must be closed exactly once, though, and its owner goes on using
+// and closing it, so the two threads meet in a CInternetCancel that both hold: the owner
+// adopts each handle it opens there; Cancel closes the adopted ones that are still open and
+// every one adopted later; the owner's own close skips a handle that Cancel has closed.
+// Cancel does not wait for the blocked call to return, so a canceller never waits on the
+// owner, and the owner makes no further call on a cancelled handle (a new handle of another
+// session could by then have the same value).
 #pragma once
 #include <windows.h>
 

@@ -758,13 +758,19 @@ TEST_F(UpdaterTest, AServerThatMakesNoProgressEndsTheDownloadWithTheStallText)
         std::wstring strBox;
         ULONGLONG nWaitingTick = 0;
         ULONGLONG nBoxMs = 0;
+        ULONGLONG nHideMs = 0;
+        CHideTime hideTime;
+        ASSERT_TRUE(hideTime.IsWatching());
         const INT_PTR nResult = RunDialog(*pDialog, [&](DWORD nUiThread, HWND hDlg) {
             WaitUntilTheWorkerWaits(hDlg, c.bTransfer);
             nWaitingTick = GetTickCount64();
+            hideTime.Reset();
             HWND hBox = nullptr;
             strBox = WaitForBox(nUiThread, hDlg, &hBox);
             ASSERT_NE(hBox, nullptr) << "no error box";
-            nBoxMs = GetTickCount64() - nWaitingTick;
+            // The dialog hides before its box shows.
+            nHideMs = hideTime.TotalMs();
+            nBoxMs = GetTickCount64() - nWaitingTick - nHideMs;
             EXPECT_FALSE(IsWindowVisible(hDlg));
             PostMessageW(hBox, WM_COMMAND, IDOK, 0);
         });
@@ -773,7 +779,8 @@ TEST_F(UpdaterTest, AServerThatMakesNoProgressEndsTheDownloadWithTheStallText)
         EXPECT_EQ(strBox, DownloadFaultText(DownloadFault::Stalled, kLimitMs / 1000));
         // The limit, and a check of the timer after it (the request or the last chunk may
         // have come a little before the test saw it).
-        EXPECT_LT(nBoxMs, kLimitMs + 3000u);
+        EXPECT_GE(nBoxMs, kLimitMs - 1000u);
+        EXPECT_LT(nBoxMs, kLimitMs + 2000u) << nHideMs << " ms of hiding windows besides";
         EXPECT_THAT(pDialog->States(), testing::Not(Contains(Done)));
         EXPECT_THAT(LogLines(), Contains(L"CDlgUpdater::OnTimer, no progress for 2000 ms: NOK."));
         pDialog.reset();
