@@ -21,6 +21,8 @@ public:
     // those of nDpi (from the control's new font where the dialog gave it one, else from the
     // font it had when bound, scaled), and the control fits its text again.
     void OnDpiChanged(uint32_t nDpi);
+    // The width the text is wrapped at, in pixels of the window's DPI.
+    int32_t WrapWidth() const { return m_nInitialWidth; }
 
 protected:
     // Records the wrap width, derives the semibold font for a bold label, then fits.
