@@ -1235,4 +1235,111 @@ TN_CHILD_SCENARIO(StatusScreenshots)
     return 0;
 }
 
+// ---------------------------------------------------------------------------------------
+// For screenshots: the program's tray images after the taskbar's theme became dark, then
+// light, each set drawn at the tray's size on a stand-in taskbar of that theme's colour
+// across the bottom of the screen (the icon's state in the tray first, then all fourteen);
+// then the tray menu opened from the keyboard at the icon, with its default item
+// (shot-dark, shot-light, shot-menu).
+
+struct TaskbarScene {
+    COLORREF colour = 0;
+    std::vector<HICON> set;  // the fourteen images of the set
+    HICON hShown = nullptr;  // what the tray shows now
+};
+TaskbarScene s_taskbar;
+
+// The set from the left, then, at the right where the notification area is, the icon as the
+// tray shows it; all at the tray's size.
+LRESULT CALLBACK TaskbarProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (nMsg != WM_PAINT)
+        return DefWindowProcW(hWnd, nMsg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC hDC = BeginPaint(hWnd, &ps);
+    RECT rc = {};
+    GetClientRect(hWnd, &rc);
+    SetBkColor(hDC, s_taskbar.colour);
+    ExtTextOutW(hDC, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
+    const int nSize = GetSystemMetrics(SM_CXSMICON);
+    const int y = (rc.bottom - nSize) / 2;
+    int x = 16;
+    for (HICON hIcon : s_taskbar.set) {
+        DrawIconEx(hDC, x, y, hIcon, nSize, nSize, 0, nullptr, DI_NORMAL);
+        x += nSize + 8;
+    }
+    DrawIconEx(hDC, rc.right - 60 - nSize / 2, y, s_taskbar.hShown, nSize, nSize, 0, nullptr, DI_NORMAL);
+    EndPaint(hWnd, &ps);
+    return 0;
+}
+
+TN_CHILD_SCENARIO(DesktopScreenshots)
+{
+    if (!PrepareProcess())
+        return 2;
+    CProbedDlgMain* pDlg = MakeMainWindow();
+    if (pDlg == nullptr)
+        return 3;
+    CDlgMain& dlg = *pDlg;
+    Registered(dlg);
+    dlg.m_bUnseenEvents = 1;
+    dlg.RefreshDisplay();
+    PumpPending();
+
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = TaskbarProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TnTestTaskbar";
+    RegisterClassW(&wc);
+    const int cx = GetSystemMetrics(SM_CXSCREEN);
+    const int cy = GetSystemMetrics(SM_CYSCREEN);
+    HWND hTaskbar = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, wc.lpszClassName, L"",
+                                    WS_POPUP, 0, cy - 40, cx, 40, nullptr, nullptr, wc.hInstance, nullptr);
+    if (hTaskbar == nullptr)
+        return 4;
+
+    const wchar_t kPersonalize[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+    const struct {
+        const wchar_t* pszScene;
+        DWORD nLight;
+        COLORREF colour;  // the taskbars of Windows 11's dark and light themes
+    } themes[] = {{L"dark", 0, RGB(32, 32, 32)}, {L"light", 1, RGB(243, 243, 243)}};
+    const uint32_t aIds[] = {IDI_TRAY_0,        IDI_TRAY_1,        IDI_TRAY_2,        IDI_TRAY_3,
+                             IDI_TRAY_4,        IDI_TRAY_5,        IDI_TRAY_NONE,     IDI_TRAY_UNSEEN_0,
+                             IDI_TRAY_UNSEEN_1, IDI_TRAY_UNSEEN_2, IDI_TRAY_UNSEEN_3, IDI_TRAY_UNSEEN_4,
+                             IDI_TRAY_UNSEEN_5, IDI_TRAY_UNSEEN_NONE};
+    int nResult = 0;
+    for (const auto& theme : themes) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"SystemUsesLightTheme", REG_DWORD, &theme.nLight,
+                        sizeof(DWORD));
+        SendMessageW(dlg.m_hWnd, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
+        s_taskbar.colour = theme.colour;
+        s_taskbar.set.clear();
+        for (uint32_t nId : aIds) {
+            dlg.m_notifyIcon.Show(nId);
+            s_taskbar.set.push_back(dlg.m_notifyIcon.Record().hIcon);
+        }
+        // Back to the router's state: the image the tray shows.
+        dlg.RefreshDisplay();
+        PumpPending();
+        s_taskbar.hShown = dlg.m_notifyIcon.Record().hIcon;
+        ShowWindow(hTaskbar, SW_SHOWNOACTIVATE);
+        InvalidateRect(hTaskbar, nullptr, TRUE);
+        if (!HoldForScreenshot(theme.pszScene))
+            nResult = 5;
+    }
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"SystemUsesLightTheme");
+    SendMessageW(dlg.m_hWnd, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
+
+    // The menu, as Shift+F10 opens it on the icon at the bottom right of the stand-in taskbar.
+    pDlg->m_pfnOnMenu = [] { return HoldForScreenshot(L"menu"); };
+    PostMessageW(dlg.m_hWnd, WM_APP_TRAY_NOTIFY, MAKEWPARAM(cx - 60, cy - 40), MAKELPARAM(WM_CONTEXTMENU, 1));
+    PumpPending();
+    if (pDlg->m_nMenus != 1)
+        nResult = 6;
+    DestroyWindow(hTaskbar);
+    dlg.DestroyWindow();
+    return nResult;
+}
+
 }  // namespace
