@@ -62,7 +62,7 @@ void OpenAddress(const std::wstring& strAddress, int nShow = SW_SHOWNORMAL)
 
 CDlgMain::CDlgMain() : CDialog(IDD_MAIN), m_sockClient(this), m_dlgBase(this)
 {
-    m_hAppIcon = LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_APP));
+    m_hAppIcon = LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDI_APP));
     m_nTaskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
 }
 
@@ -318,8 +318,10 @@ void CDlgMain::ProcessReceivedSmsMessage(const uint8_t* pMessage, uint32_t nLeng
         return;
     XLog(1, L"CDlgMain::ProcessReceivedSmsMessage: Id=0x%X, Time=%s, Sender=%s, Text=%s", nId,
          sms.GetReceivedText().c_str(), sms.GetSenderText().c_str(), sms.GetMessageText().c_str());
-    if (verdict == EventVerdict::OnlyLog)
+    if (verdict == EventVerdict::OnlyLog) {
+        m_smsHeldBack.Note(nId, settings.m_nLastReceivedSmsId);
         return;
+    }
     m_smsList.Add(pMessage, nLength);
     m_bUnseenEvents = 1;
     settings.SetLastReceivedSmsId(static_cast<int32_t>(nId));
@@ -344,8 +346,10 @@ void CDlgMain::ProcessMissedCallMessage(const uint8_t* pMessage, uint32_t nLengt
     const std::wstring strTime = call.GetTimeText();
     const std::wstring strCaller = call.GetCallerText();
     XLog(1, L"CDlgMain::ProcessMissedCallMessage: Id=0x%X, Time=%s, Phone=%s", nId, strTime.c_str(), strCaller.c_str());
-    if (verdict == EventVerdict::OnlyLog)
+    if (verdict == EventVerdict::OnlyLog) {
+        m_missedCallHeldBack.Note(nId, settings.m_nLastMissedCallId);
         return;
+    }
     m_missedCallList.Add(pMessage, nLength);
     // A row at the bottom, the only one selected: the selection change updates the counter.
     const int nItem = m_lstMissedCalls.InsertItem(m_lstMissedCalls.GetItemCount(), strCaller.c_str());

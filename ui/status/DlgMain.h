@@ -19,6 +19,7 @@
 #include "framework/ToolTipCtrl.h"
 #include "link/RouterEvents.h"
 #include "link/SockClient.h"
+#include "logic/alerts/HeldBackNotice.h"
 #include "logic/alerts/MissedCallList.h"
 #include "logic/alerts/SmsMessageList.h"
 #include "logic/status/ControlPointer.h"
@@ -153,6 +154,9 @@ private:
     UINT m_nTaskbarCreated = 0;
     // The titles take the system's link colour instead of their own under high contrast.
     bool m_bHighContrast = false;
+    // The first SMS and missed call of a run held back by the stored ids, told at level 2.
+    CHeldBackNotice m_smsHeldBack{HeldBackKind::Sms};
+    CHeldBackNotice m_missedCallHeldBack{HeldBackKind::MissedCall};
     // What the refresh last put into the controls it fills, and the text of 1020 as set
     // when the window was made. The layout shows and hides controls of its own accord, so a
     // showing forgets the visibilities.
