@@ -302,9 +302,10 @@ void CPopupWatch::Run()
         const double nNow = SecondsSince(m_start);
         std::vector<std::pair<HWND, RECT>> rects;
         for (HWND hWnd : visible) {
+            // One destroyed since it was found visible has no rectangle: it has gone.
             RECT rc = {};
-            GetWindowRect(hWnd, &rc);
-            rects.emplace_back(hWnd, rc);
+            if (GetWindowRect(hWnd, &rc))
+                rects.emplace_back(hWnd, rc);
         }
         std::vector<HWND> toRead;
         {
