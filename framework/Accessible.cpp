@@ -111,7 +111,10 @@ public:
         }
         return m_pInner->get_accName(v, p);
     }
-    STDMETHODIMP get_accValue(VARIANT v, BSTR* p) override { return ForSelf(v, [&] { return m_pInner->get_accValue(v, p); }); }
+    STDMETHODIMP get_accValue(VARIANT v, BSTR* p) override
+    {
+        return ForSelf(v, [&] { return m_pInner->get_accValue(v, p); });
+    }
     STDMETHODIMP get_accDescription(VARIANT v, BSTR* p) override
     {
         return ForSelf(v, [&] { return m_pInner->get_accDescription(v, p); });
@@ -137,7 +140,10 @@ public:
         p->lVal = STATE_SYSTEM_LINKED;
         return S_OK;
     }
-    STDMETHODIMP get_accHelp(VARIANT v, BSTR* p) override { return ForSelf(v, [&] { return m_pInner->get_accHelp(v, p); }); }
+    STDMETHODIMP get_accHelp(VARIANT v, BSTR* p) override
+    {
+        return ForSelf(v, [&] { return m_pInner->get_accHelp(v, p); });
+    }
     STDMETHODIMP get_accHelpTopic(BSTR* p, VARIANT v, long* n) override
     {
         return ForSelf(v, [&] { return m_pInner->get_accHelpTopic(p, v, n); });
@@ -159,7 +165,10 @@ public:
         }
         return m_pInner->get_accDefaultAction(v, p);
     }
-    STDMETHODIMP accSelect(long n, VARIANT v) override { return ForSelf(v, [&] { return m_pInner->accSelect(n, v); }); }
+    STDMETHODIMP accSelect(long n, VARIANT v) override
+    {
+        return ForSelf(v, [&] { return m_pInner->accSelect(n, v); });
+    }
     STDMETHODIMP accLocation(long* px, long* py, long* pcx, long* pcy, VARIANT v) override
     {
         Link link;
@@ -226,20 +235,21 @@ private:
 
     IAccessibleSource* Source() const { return *m_pSource; }
 
+    // No exception may leave a method a reader calls: without memory, there is no link.
     bool Describe(Link& link) const
     {
         IAccessibleSource* pSource = Source();
-        return pSource != nullptr && pSource->AccessibleLink(link.strName, link.rcScreen, link.strAction);
+        try {
+            return pSource != nullptr && pSource->AccessibleLink(link.strName, link.rcScreen, link.strAction);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
 
     bool HasLink() const
     {
-        try {
-            Link link;
-            return Describe(link);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
+        Link link;
+        return Describe(link);
     }
 
     // The link's child id: after the standard object's children; 0 without a link.

@@ -560,9 +560,9 @@ CMFCDesktopAlertWnd::Palette CMFCDesktopAlertWnd::Colours() const
     if (!m_bHighContrast)
         return Palette{kBorderColour, kCaptionColour, kCaptionTextColour, kCloseHotColour, kCaptionTextColour,
                        kBodyColour,   kTextColour,    kLinkColour,        kLinkHotColour};
-    return Palette{GetSysColor(COLOR_WINDOWFRAME),   GetSysColor(COLOR_ACTIVECAPTION), GetSysColor(COLOR_CAPTIONTEXT),
-                   GetSysColor(COLOR_HIGHLIGHT),     GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_WINDOW),
-                   GetSysColor(COLOR_WINDOWTEXT),    GetSysColor(COLOR_HOTLIGHT),      GetSysColor(COLOR_HOTLIGHT)};
+    return Palette{GetSysColor(COLOR_WINDOWFRAME), GetSysColor(COLOR_ACTIVECAPTION), GetSysColor(COLOR_CAPTIONTEXT),
+                   GetSysColor(COLOR_HIGHLIGHT),   GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_WINDOW),
+                   GetSysColor(COLOR_WINDOWTEXT),  GetSysColor(COLOR_HOTLIGHT),      GetSysColor(COLOR_HOTLIGHT)};
 }
 
 void CMFCDesktopAlertWnd::Draw(HDC hDC) const

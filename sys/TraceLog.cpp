@@ -46,8 +46,8 @@ void BuildFallbackPath(wchar_t* pszPath, size_t nPathChars)
 {
     pszPath[0] = L'\0';
     wchar_t szFolder[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
-                                szFolder)))
+    if (FAILED(
+            SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, szFolder)))
         return;
     const int n = _snwprintf(pszPath, nPathChars, L"%s\\%s", szFolder, kProgramDataFolder);
     if (n <= 0 || static_cast<size_t>(n) >= nPathChars) {

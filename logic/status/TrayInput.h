@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // The events, by the numbers the shell sends (the low word of the notification's lParam).
-constexpr uint32_t kTrayContextMenu = 0x007B;  // WM_CONTEXTMENU
+constexpr uint32_t kTrayContextMenu = 0x007B;      // WM_CONTEXTMENU
 constexpr uint32_t kTrayLeftDoubleClick = 0x0203;  // WM_LBUTTONDBLCLK
 constexpr uint32_t kTrayRightButtonUp = 0x0205;    // WM_RBUTTONUP
 constexpr uint32_t kTraySelect = 0x0400;           // NIN_SELECT: a click, or Enter after one

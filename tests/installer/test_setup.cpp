@@ -251,7 +251,8 @@ void ExpectInstalled(const CScope& scope, const wchar_t* pszVersion)
     EXPECT_EQ(ReadString(scope.hRoot, kRunKey, kProduct), Quoted(program));
     // Found again in the Start menu of the scope after "Exit".
     EXPECT_TRUE(lstrcmpiW(ShortcutTarget(scope.strShortcut).c_str(), program.c_str()) == 0)
-        << testing::PrintToString(scope.strShortcut) << " starts " << testing::PrintToString(ShortcutTarget(scope.strShortcut));
+        << testing::PrintToString(scope.strShortcut) << " starts "
+        << testing::PrintToString(ShortcutTarget(scope.strShortcut));
 
     const struct {
         const wchar_t* pszName;

@@ -120,8 +120,8 @@ TEST(UserNotificationStateTest, AlertsOpenOnlyWhenTheUserAccepts)
     const struct {
         int32_t nState;
         bool bOpens;
-    } cases[] = {{0, true},  {1, false}, {2, false}, {3, false}, {4, false},
-                 {5, true},  {6, false}, {7, false}, {8, true},  {-1, true}};
+    } cases[] = {{0, true}, {1, false}, {2, false}, {3, false}, {4, false},
+                 {5, true}, {6, false}, {7, false}, {8, true},  {-1, true}};
     for (const auto& c : cases)
         EXPECT_EQ(AlertsMayOpen(static_cast<UserNotificationState>(c.nState)), c.bOpens) << c.nState;
 }

@@ -412,8 +412,8 @@ AccessibleView ReadAccessible(HWND hWnd)
     static thread_local const bool t_bCom = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     AccessibleView view;
     IAccessible* pAcc = nullptr;
-    if (!t_bCom || FAILED(AccessibleObjectFromWindow(hWnd, OBJID_CLIENT, __uuidof(IAccessible),
-                                                     reinterpret_cast<void**>(&pAcc))))
+    if (!t_bCom ||
+        FAILED(AccessibleObjectFromWindow(hWnd, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&pAcc))))
         return view;
     view.bRead = true;
     view.strName = AccessibleNameOf(pAcc, CHILDID_SELF);

@@ -7,8 +7,6 @@
 
 #include <oleacc.h>
 
-#include "tests/support/WindowRects.h"
-
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -17,6 +15,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "tests/support/WindowRects.h"
 
 inline constexpr wchar_t kPopupClass[] = L"TnDesktopAlertWnd";
 

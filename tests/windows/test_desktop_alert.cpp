@@ -773,8 +773,9 @@ TEST_F(DesktopAlertTest, AnnouncedWithItsWholeTextAndItsLinkCanBeFollowed)
             EXPECT_THAT(view.children,
                         testing::ElementsAre(std::pair<std::wstring, long>(c.pszLinkText, ROLE_SYSTEM_LINK)));
         IAccessible* pAcc = nullptr;
-        ASSERT_EQ(AccessibleObjectFromWindow(hWnd, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&pAcc)),
-                  S_OK);
+        ASSERT_EQ(
+            AccessibleObjectFromWindow(hWnd, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&pAcc)),
+            S_OK);
         if (bLink) {
             VARIANT child;
             child.vt = VT_I4;
@@ -1055,8 +1056,8 @@ TN_CHILD_SCENARIO(AlertScreenshots)
 
     // An SMS under high contrast, in the colours of a black high-contrast scheme. Wine keeps
     // the system's colours in the prefix, so they go back as they were at once.
-    const int aElements[] = {COLOR_WINDOW,    COLOR_WINDOWTEXT, COLOR_WINDOWFRAME,   COLOR_ACTIVECAPTION,
-                             COLOR_CAPTIONTEXT, COLOR_HOTLIGHT,  COLOR_HIGHLIGHT,     COLOR_HIGHLIGHTTEXT};
+    const int aElements[] = {COLOR_WINDOW,      COLOR_WINDOWTEXT, COLOR_WINDOWFRAME, COLOR_ACTIVECAPTION,
+                             COLOR_CAPTIONTEXT, COLOR_HOTLIGHT,   COLOR_HIGHLIGHT,   COLOR_HIGHLIGHTTEXT};
     const COLORREF aContrast[] = {RGB(0, 0, 0),       RGB(255, 255, 255), RGB(255, 255, 255), RGB(128, 0, 128),
                                   RGB(255, 255, 255), RGB(255, 255, 0),   RGB(26, 235, 255),  RGB(0, 0, 0)};
     COLORREF aSaved[std::size(aElements)];

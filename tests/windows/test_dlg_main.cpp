@@ -31,6 +31,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "framework/WinThread.h"
+#include "logic/alerts/SmsMessage.h"
 #include "logic/status/DialogLayout.h"
 #include "resources/resource.h"
 #include "tests/support/ChildScenario.h"
@@ -44,7 +45,6 @@
 #include "tests/support/TextExtent.h"
 #include "tests/support/WindowRects.h"
 #include "tools/sim/MessageEncoder.h"
-#include "logic/alerts/SmsMessage.h"
 #include "ui/alerts/DesktopAlert.h"
 #include "ui/alerts/MFCDesktopAlertWndEx.h"
 #include "ui/app/AppMain.h"
@@ -997,8 +997,7 @@ TEST_F(MainWindow, TrayImagesFollowTheTaskbarsTheme)
         const char* pszName;
         std::optional<DWORD> value;
         bool bLight;
-    } steps[] = {
-        {"light", 1, true}, {"dark", 0, false}, {"light again", 1, true}, {"no value", std::nullopt, false}};
+    } steps[] = {{"light", 1, true}, {"dark", 0, false}, {"light again", 1, true}, {"no value", std::nullopt, false}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.pszName);
         if (step.value)
@@ -1063,10 +1062,8 @@ TEST_F(MainWindow, IconOnlyControlsAreNamedByTheirTooltips)
         int nId;
         const wchar_t* pszName;
     } controls[] = {
-        {IDC_SMS_ICON, L"Open Tessaro SMS Inbox"},
-        {IDC_CALLS_ICON, L"Open Tessaro Missed Calls List"},
-        {IDC_SMS_PREV, L"Previous SMS message"},
-        {IDC_SMS_NEXT, L"Next SMS message"},
+        {IDC_SMS_ICON, L"Open Tessaro SMS Inbox"}, {IDC_CALLS_ICON, L"Open Tessaro Missed Calls List"},
+        {IDC_SMS_PREV, L"Previous SMS message"},   {IDC_SMS_NEXT, L"Next SMS message"},
         {IDC_SIGNAL_ICON, L"Good signal"},
     };
     for (const auto& control : controls) {
@@ -1304,9 +1301,9 @@ TN_CHILD_SCENARIO(DesktopScreenshots)
         DWORD nLight;
         COLORREF colour;  // the taskbars of Windows 11's dark and light themes
     } themes[] = {{L"dark", 0, RGB(32, 32, 32)}, {L"light", 1, RGB(243, 243, 243)}};
-    const uint32_t aIds[] = {IDI_TRAY_0,        IDI_TRAY_1,        IDI_TRAY_2,        IDI_TRAY_3,
-                             IDI_TRAY_4,        IDI_TRAY_5,        IDI_TRAY_NONE,     IDI_TRAY_UNSEEN_0,
-                             IDI_TRAY_UNSEEN_1, IDI_TRAY_UNSEEN_2, IDI_TRAY_UNSEEN_3, IDI_TRAY_UNSEEN_4,
+    const uint32_t aIds[] = {IDI_TRAY_0,        IDI_TRAY_1,          IDI_TRAY_2,        IDI_TRAY_3,
+                             IDI_TRAY_4,        IDI_TRAY_5,          IDI_TRAY_NONE,     IDI_TRAY_UNSEEN_0,
+                             IDI_TRAY_UNSEEN_1, IDI_TRAY_UNSEEN_2,   IDI_TRAY_UNSEEN_3, IDI_TRAY_UNSEEN_4,
                              IDI_TRAY_UNSEEN_5, IDI_TRAY_UNSEEN_NONE};
     int nResult = 0;
     for (const auto& theme : themes) {

@@ -480,9 +480,8 @@ TEST_F(StatusWindowAtDpi, HeadingsTakeTheirSemiboldFontAndWrapWidthAtTheNewDpi)
                         MulDiv(rcBefore.bottom - rcBefore.top, static_cast<int>(nDpi), static_cast<int>(s_nDpi))};
     SendMessageW(Dlg(), WM_DPICHANGED, MAKEWPARAM(nDpi, nDpi), reinterpret_cast<LPARAM>(&rcSuggested));
     const LOGFONTW dialogAfter = FontOf(Dlg());
-    check(nDpi, dialogAfter.lfHeight != dialogBefore.lfHeight
-                    ? dialogAfter.lfHeight
-                    : ScaleBetweenDpi(dialogBefore.lfHeight, s_nDpi, nDpi));
+    check(nDpi, dialogAfter.lfHeight != dialogBefore.lfHeight ? dialogAfter.lfHeight
+                                                              : ScaleBetweenDpi(dialogBefore.lfHeight, s_nDpi, nDpi));
 
     rcSuggested = rcBefore;
     SendMessageW(Dlg(), WM_DPICHANGED, MAKEWPARAM(s_nDpi, s_nDpi), reinterpret_cast<LPARAM>(&rcSuggested));

@@ -2,9 +2,8 @@
 // the runtime's wide printf, the last-error promise, and the bytes of "Trace.Log".
 #include <windows.h>
 
-#include <shlobj.h>
-
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <gmock/gmock.h>
 

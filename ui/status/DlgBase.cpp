@@ -193,7 +193,8 @@ bool CDlgBase::PlaceWindow(HWND hWnd, int32_t nHeight)
     RECT rcWindow = {};
     if (!WorkArea(rcWork) || !::GetWindowRect(hWnd, &rcWindow))
         return false;
-    const Rect rc = PlaceBottomRight(rcWork, Rect{rcWindow.left, rcWindow.top, rcWindow.right, rcWindow.bottom}, nHeight);
+    const Rect rc =
+        PlaceBottomRight(rcWork, Rect{rcWindow.left, rcWindow.top, rcWindow.right, rcWindow.bottom}, nHeight);
     return ::SetWindowPos(hWnd, nullptr, rc.left, rc.top, rc.Width(), rc.Height(), SWP_NOZORDER | SWP_NOACTIVATE) !=
            FALSE;
 }

@@ -58,8 +58,8 @@ std::map<uint32_t, XIcon> CNotifyIcon::LoadImages(int nSize, bool bLight)
     std::map<uint32_t, XIcon> icons;
     for (const auto& ids : aOrder) {
         const uint32_t nResource = bLight ? ids.nLight : ids.nDark;
-        icons[ids.nDark] = XIcon(static_cast<HICON>(LoadImageW(
-            AfxGetInstanceHandle(), MAKEINTRESOURCEW(nResource), IMAGE_ICON, nSize, nSize, LR_DEFAULTCOLOR)));
+        icons[ids.nDark] = XIcon(static_cast<HICON>(LoadImageW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(nResource),
+                                                               IMAGE_ICON, nSize, nSize, LR_DEFAULTCOLOR)));
     }
     return icons;
 }
