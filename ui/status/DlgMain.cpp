@@ -228,8 +228,14 @@ void CDlgMain::RefreshDisplay()
 
     // An image label takes a few hundred microseconds to change and the shell milliseconds:
     // a burst of status messages shows its last state once, right after it.
+    PostDeferredChanges();
+}
+
+void CDlgMain::PostDeferredChanges()
+{
     const bool bSignalChanged = m_shown.wantedSignalIcon && m_shown.wantedSignalIcon != m_shown.shownSignalIcon;
-    if ((bSignalChanged || m_notifyIcon.NeedsFlush()) && !m_shown.bChangesPosted)
+    const bool bWork = bSignalChanged || m_notifyIcon.NeedsFlush() || m_shown.receiveErrorText.has_value();
+    if (bWork && !m_shown.bChangesPosted)
         m_shown.bChangesPosted = PostMessage(WM_APP_SHOW_CHANGES);
 }
 
@@ -240,7 +246,15 @@ void CDlgMain::ShowDeferredChanges()
         m_icoSignal.SetIcon(*m_shown.wantedSignalIcon);
         m_shown.shownSignalIcon = m_shown.wantedSignalIcon;
     }
+    // The boxes run message loops, in which the link and the refreshes go on.
     m_notifyIcon.Flush();
+    if (m_shown.receiveErrorText && !m_shown.bReceiveErrorBoxOpen) {
+        const std::wstring strText = std::move(*m_shown.receiveErrorText);
+        m_shown.receiveErrorText.reset();
+        m_shown.bReceiveErrorBoxOpen = true;
+        AfxMessageBox(strText.c_str(), MB_OK);
+        m_shown.bReceiveErrorBoxOpen = false;
+    }
 }
 
 void CDlgMain::ShowStatusWindow()
@@ -277,9 +291,12 @@ void CDlgMain::SetRouterConnected(bool bConnected)
     RefreshDisplay();
 }
 
-void CDlgMain::ShowReceiveErrorBox(const std::wstring& strText)
+void CDlgMain::ReportReceiveError(const std::wstring& strText)
 {
-    AfxMessageBox(strText.c_str(), MB_OK);
+    if (m_shown.bReceiveErrorBoxOpen || m_shown.receiveErrorText)
+        return;
+    m_shown.receiveErrorText = strText;
+    PostDeferredChanges();
 }
 
 void CDlgMain::SetConnectionState(int32_t nState)
@@ -465,6 +482,7 @@ LRESULT CDlgMain::WindowProc(UINT nMsg, WPARAM wParam, LPARAM lParam)
     }
     if (nMsg == m_nTaskbarCreated && m_nTaskbarCreated != 0) {
         m_notifyIcon.OnTaskbarCreated();
+        PostDeferredChanges();
         return 0;
     }
     if (nMsg == AFX_WM_ON_CLOSEPOPUPWINDOW)

@@ -35,7 +35,8 @@
 constexpr UINT WM_APP_SHOW_STATUS = WM_APP + 2;
 constexpr UINT WM_APP_STOP = WM_APP + 3;
 // Posted by a refresh to the window itself: what is slow to show (the signal image, the tray
-// icon) goes out once for a burst of refreshes.
+// icon) goes out once for a burst of refreshes, and the boxes that the tray icon and the
+// link ask for open here, never inside a router receiver or a socket event.
 constexpr UINT WM_APP_SHOW_CHANGES = WM_APP + 4;
 
 class CDlgMain : public CDialog, public IRouterEvents {
@@ -61,7 +62,7 @@ public:
     void ReportLiveUpdateStatus(int32_t nStatus) override;
     void SetRouterConnected(bool bConnected) override;
     bool IsRouterConnected() const override { return m_status.m_bConnected != 0; }
-    void ShowReceiveErrorBox(const std::wstring& strText) override;
+    void ReportReceiveError(const std::wstring& strText) override;
 
     LRESULT WindowProc(UINT nMsg, WPARAM wParam, LPARAM lParam) override;
     bool PreTranslateMessage(MSG& msg) override;
@@ -110,8 +111,11 @@ private:
     std::wstring AccessibleNameOf(int nId) const;
     // The missed-call list's column widths at nDpi.
     MissedCallColumns MissedCallColumnsAt(UINT nDpi);
-    // Shows what the refreshes since the last call left to show later.
+    // Shows what the refreshes since the last call left to show later, and the boxes
+    // asked for meanwhile.
     void ShowDeferredChanges();
+    // Posts WM_APP_SHOW_CHANGES once, if there is anything for it.
+    void PostDeferredChanges();
     // What a router report about updates asks of the window, then the refresh.
     void ApplyUpdateReport(const CUpdateReport& report);
     // Command 1015 and a click on the link 1016: act on the update offer.
@@ -166,6 +170,10 @@ private:
         std::optional<HICON> shownSignalIcon;   // what 1013 shows, once set
         std::optional<HICON> wantedSignalIcon;  // what it is to show, once the link was up
         bool bChangesPosted = false;
+        // The receive-error box's text while it waits for WM_APP_SHOW_CHANGES, and whether
+        // it is open: one at a time, a failure meanwhile asks for no second.
+        std::optional<std::wstring> receiveErrorText;
+        bool bReceiveErrorBoxOpen = false;
         CLabelImages images;  // of the icon labels, at the window's DPI
         std::wstring strNoConnection;
     } m_shown;

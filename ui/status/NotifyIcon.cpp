@@ -131,6 +131,7 @@ bool CNotifyIcon::Add(bool bWithTip)
     if (!CallShell(NIM_ADD, NIF_MESSAGE | NIF_ICON | (bWithTip ? NIF_TIP : 0)))
         return false;
     m_bAdded = 1;
+    m_bAddRefused = false;
     // Every add starts the icon at the old version: the keyboard's notifications ask again.
     m_data.uVersion = NOTIFYICON_VERSION_4;
     m_bVersion4 = CallShell(NIM_SETVERSION, m_data.uFlags);
@@ -175,7 +176,7 @@ void CNotifyIcon::Show(uint32_t nIconId)
         return;
     // Not in the tray yet: added now, without the tooltip it cannot have had.
     if (!Add(false))
-        ShowErrorBox();
+        m_bAddRefused = true;
 }
 
 void CNotifyIcon::SetText(const wchar_t* pszText)
@@ -193,6 +194,8 @@ void CNotifyIcon::SetText(const wchar_t* pszText)
 
 void CNotifyIcon::Flush()
 {
+    if (std::exchange(m_bAddRefused, false))
+        ShowErrorBox();
     const UINT nFlags = StaleFlags();
     if (nFlags == 0)
         return;
@@ -231,7 +234,7 @@ void CNotifyIcon::OnTaskbarCreated()
 {
     m_bAdded = 0;
     if (!Add(true))
-        ShowErrorBox();
+        m_bAddRefused = true;
 }
 
 UINT CNotifyIcon::TrackMenu(CWnd* pWindow, POINT pt)
