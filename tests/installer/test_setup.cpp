@@ -1,10 +1,12 @@
 // The installer under Wine, end to end: silent installs for the user and for the machine,
-// the logon start it registers, an upgrade over a running notifier, and the removal. The
+// the logon start and the Start-menu shortcut it registers, an upgrade over a running
+// notifier, and the removal. The
 // router address is always a closed loopback port before any notifier can start.
 #include <windows.h>
 
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 #include <tlhelp32.h>
 
 #include <gmock/gmock.h>
@@ -167,22 +169,46 @@ bool RunToEnd(const std::wstring& strCommandLine, DWORD* pExitCode, DWORD* pProc
            GetExitCodeProcess(process.get(), pExitCode);
 }
 
-// Where an installation of one scope puts its files and its registry entries.
+// Where an installation of one scope puts its files, its registry entries and its shortcut.
 struct CScope {
     const char* pszName;
     HKEY hRoot;
     std::wstring strFolder;
     const wchar_t* pszSwitch;
+    std::wstring strShortcut;
 };
 
 CScope UserScope()
 {
-    return {"per user", HKEY_CURRENT_USER, ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Programs\\" + kProduct, L""};
+    return {"per user", HKEY_CURRENT_USER, ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Programs\\" + kProduct, L"",
+            ShellFolder(CSIDL_PROGRAMS) + L"\\" + kProduct + L".lnk"};
 }
 
 CScope MachineScope()
 {
-    return {"per machine", HKEY_LOCAL_MACHINE, ShellFolder(CSIDL_PROGRAM_FILES) + L"\\" + kProduct, L" /ALLUSERS"};
+    return {"per machine", HKEY_LOCAL_MACHINE, ShellFolder(CSIDL_PROGRAM_FILES) + L"\\" + kProduct, L" /ALLUSERS",
+            ShellFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + kProduct + L".lnk"};
+}
+
+// The program a shortcut starts; empty if it cannot be read.
+std::wstring ShortcutTarget(const std::wstring& strShortcut)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkW* pLink = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&pLink))))
+        return std::wstring();
+    std::wstring strTarget;
+    IPersistFile* pFile = nullptr;
+    if (SUCCEEDED(pLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&pFile)))) {
+        wchar_t szPath[MAX_PATH] = {};
+        if (SUCCEEDED(pFile->Load(strShortcut.c_str(), STGM_READ)) &&
+            SUCCEEDED(pLink->GetPath(szPath, MAX_PATH, nullptr, SLGP_RAWPATH)))
+            strTarget = szPath;
+        pFile->Release();
+    }
+    pLink->Release();
+    return strTarget;
 }
 
 std::wstring ProgramOf(const CScope& scope)
@@ -199,6 +225,7 @@ void RemoveInstallation(const CScope& scope)
     RegDeleteKeyValueW(scope.hRoot, kRunKey, kProduct);
     RegDeleteTreeW(scope.hRoot, kUninstallKey);
     DeleteFolder(scope.strFolder);
+    DeleteFileW(scope.strShortcut.c_str());
 }
 
 // The "SilentSetup" policy of the current user, off unless a test turns it on.
@@ -222,6 +249,10 @@ void ExpectInstalled(const CScope& scope, const wchar_t* pszVersion)
     EXPECT_TRUE(PathExists(uninstaller));
     // Quoted: the folder's name has a space, and the logon start runs the command line.
     EXPECT_EQ(ReadString(scope.hRoot, kRunKey, kProduct), Quoted(program));
+    // Found again in the Start menu of the scope after "Exit".
+    EXPECT_TRUE(lstrcmpiW(ShortcutTarget(scope.strShortcut).c_str(), program.c_str()) == 0)
+        << testing::PrintToString(scope.strShortcut) << " starts "
+        << testing::PrintToString(ShortcutTarget(scope.strShortcut));
 
     const struct {
         const wchar_t* pszName;
@@ -245,6 +276,7 @@ void ExpectRemoved(const CScope& scope)
 {
     SCOPED_TRACE(scope.pszName);
     EXPECT_FALSE(PathExists(scope.strFolder));
+    EXPECT_FALSE(PathExists(scope.strShortcut)) << "the Start-menu shortcut";
     EXPECT_FALSE(ReadString(scope.hRoot, kRunKey, kProduct).has_value());
     EXPECT_FALSE(KeyExists(scope.hRoot, kUninstallKey));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kSettingsKey)) << "the settings";
@@ -295,6 +327,8 @@ protected:
         const HKEY hOtherRoot = scope.hRoot == HKEY_CURRENT_USER ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
         EXPECT_FALSE(KeyExists(hOtherRoot, kUninstallKey));
         EXPECT_FALSE(ReadString(hOtherRoot, kRunKey, kProduct).has_value());
+        const CScope other = scope.hRoot == HKEY_CURRENT_USER ? MachineScope() : UserScope();
+        EXPECT_FALSE(PathExists(other.strShortcut)) << "a shortcut for the other scope";
         const DWORD nProcessId = WaitForMainWindowProcess(kWindowTimeoutMs);
         EXPECT_NE(nProcessId, 0u) << "the installer did not start the program";
         EXPECT_TRUE(lstrcmpiW(ProcessImage(nProcessId).c_str(), ProgramOf(scope).c_str()) == 0)
