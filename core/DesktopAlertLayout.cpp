@@ -147,3 +147,16 @@ std::wstring CutTextToFit(const std::wstring& strText, const std::function<bool(
     }
     return Shortened(strText, nLow);
 }
+
+std::wstring DesktopAlertName(const std::wstring& strTitle, const std::wstring& strText, const std::wstring& strLink)
+{
+    std::wstring strName;
+    for (const std::wstring* pPart : {&strTitle, &strText, &strLink}) {
+        if (pPart->empty())
+            continue;
+        if (!strName.empty())
+            strName += L'\n';
+        strName += *pPart;
+    }
+    return strName;
+}

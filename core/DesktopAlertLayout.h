@@ -61,3 +61,7 @@ int32_t SlideHeight(int32_t nFullHeight, int32_t nStep, int32_t nSteps);
 // and line breaks dropped, no UTF-16 pair split) when the whole text does not fit.
 // fits() tells whether a candidate fits; the ellipsis alone is the last resort.
 std::wstring CutTextToFit(const std::wstring& strText, const std::function<bool(const std::wstring&)>& fits);
+
+// The popup's name for a screen reader: its title, plain text and link text, whole, each
+// on a line of its own; empty parts are left out.
+std::wstring DesktopAlertName(const std::wstring& strTitle, const std::wstring& strText, const std::wstring& strLink);

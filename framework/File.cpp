@@ -2,6 +2,8 @@
 
 #include "framework/FileException.h"
 
+CFile::WriteFileFn CFile::s_pfnWriteFile = &::WriteFile;
+
 CFile::CFile(const wchar_t* pszFileName, UINT nOpenFlags) : m_strFileName(pszFileName ? pszFileName : L"")
 {
     DWORD nAccess = GENERIC_READ;
@@ -22,7 +24,7 @@ void CFile::Write(const void* pBuffer, UINT nCount)
     const BYTE* pBytes = static_cast<const BYTE*>(pBuffer);
     while (nCount > 0) {
         DWORD nWritten = 0;
-        if (!WriteFile(m_hFile.Get(), pBytes, nCount, &nWritten, nullptr))
+        if (!s_pfnWriteFile(m_hFile.Get(), pBytes, nCount, &nWritten, nullptr))
             AfxThrowFileException(XLastError(), m_strFileName);
         if (nWritten == 0)
             AfxThrowFileException(ERROR_WRITE_FAULT, m_strFileName);

@@ -35,6 +35,11 @@ public:
     // Deletes a file by name; false with the system's last error when it cannot.
     static bool Remove(const wchar_t* pszFileName);
 
+    // The system's WriteFile, through which every Write goes: a test stands in one that
+    // fails as a full disk does.
+    using WriteFileFn = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+    static WriteFileFn s_pfnWriteFile;
+
 private:
     XHandle m_hFile;
     std::wstring m_strFileName;

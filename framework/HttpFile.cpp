@@ -37,9 +37,16 @@ bool CHttpFile::QueryInfoStatusCode(DWORD& dwStatusCode) const
 
 UINT CHttpFile::Read(void* pBuffer, UINT nCount)
 {
+    // After a cancel the handle may be closed already: no call on it any more.
+    if (m_hFile.IsCancelled())
+        AfxThrowInternetException(ERROR_INTERNET_OPERATION_CANCELLED);
     DWORD nRead = 0;
-    if (!InternetReadFile(m_hFile.Get(), pBuffer, nCount, &nRead))
-        AfxThrowInternetException(GetLastError());
+    const BOOL bRead = InternetReadFile(m_hFile.Get(), pBuffer, nCount, &nRead);
+    const DWORD nError = GetLastError();
+    if (m_hFile.IsCancelled())
+        AfxThrowInternetException(ERROR_INTERNET_OPERATION_CANCELLED);
+    if (!bRead)
+        AfxThrowInternetException(nError);
     return nRead;
 }
 

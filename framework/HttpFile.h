@@ -20,7 +20,8 @@ public:
     // The response's status code (200, 404...); false when it cannot be read.
     bool QueryInfoStatusCode(DWORD& dwStatusCode) const;
     // Reads nCount bytes of the body, fewer only at its end, waiting for them; 0 at the end.
-    // Throws CInternetException.
+    // Throws CInternetException (ERROR_INTERNET_OPERATION_CANCELLED once the request's
+    // canceller has cancelled, also when the read itself came back).
     UINT Read(void* pBuffer, UINT nCount);
     // Closes the request; later reads fail.
     void Close();

@@ -16,16 +16,9 @@ thread_local CInternetSession* t_pStatusSession = nullptr;
 
 }  // namespace
 
-void XInternetCloseHandle(HINTERNET hInternet)
-{
-    const DWORD nSaved = GetLastError();
-    if (!InternetCloseHandle(hInternet))
-        XLog(L"XInternetCloseHandle, InternetCloseHandle: 0x%x.\n", XLastError());
-    SetLastError(nSaved);
-}
-
 CInternetSession::CInternetSession(const wchar_t* pszAgent, DWORD_PTR /*dwContext*/, DWORD dwAccessType,
-                                   const wchar_t* pszProxyName, const wchar_t* pszProxyBypass, DWORD dwFlags)
+                                   const wchar_t* pszProxyName, const wchar_t* pszProxyBypass, DWORD dwFlags,
+                                   std::shared_ptr<CInternetCancel> pCancel)
 {
     std::wstring strAgent;
     if (pszAgent) {
@@ -35,9 +28,12 @@ CInternetSession::CInternetSession(const wchar_t* pszAgent, DWORD_PTR /*dwContex
         if (title)
             strAgent = title.Get();
     }
-    m_hSession.Reset(InternetOpenW(strAgent.c_str(), dwAccessType, pszProxyName, pszProxyBypass, dwFlags));
-    if (!m_hSession)
+    const HINTERNET hSession = InternetOpenW(strAgent.c_str(), dwAccessType, pszProxyName, pszProxyBypass, dwFlags);
+    if (!hSession)
         AfxThrowInternetException(GetLastError());
+    m_hSession = CInternetHandle(hSession, std::move(pCancel));
+    if (!m_hSession)
+        AfxThrowInternetException(ERROR_INTERNET_OPERATION_CANCELLED);
 }
 
 CInternetSession::~CInternetSession()
@@ -63,9 +59,15 @@ std::unique_ptr<CHttpFile> CInternetSession::OpenURL(const wchar_t* pszUrl, DWOR
 {
     if (!m_hSession)
         AfxThrowInternetException(ERROR_INVALID_HANDLE);
-    CInternetHandle hFile(InternetOpenUrlW(m_hSession.Get(), pszUrl, pszHeaders, dwHeadersLength, dwFlags, dwContext));
+    const HINTERNET hRequest = InternetOpenUrlW(m_hSession.Get(), pszUrl, pszHeaders, dwHeadersLength, dwFlags, dwContext);
+    const DWORD nError = GetLastError();
+    // A cancel while the call waited ends it with whatever the library makes of its closed
+    // handle; a handle it returned all the same is closed here.
+    CInternetHandle hFile(hRequest, m_hSession.GetCancel());
+    if (m_hSession.IsCancelled())
+        AfxThrowInternetException(ERROR_INTERNET_OPERATION_CANCELLED);
     if (!hFile)
-        AfxThrowInternetException(GetLastError());
+        AfxThrowInternetException(nError);
     // The library also opens ftp and local addresses, whose handles are no HTTP response.
     DWORD nType = 0;
     DWORD nSize = sizeof(nType);
@@ -73,6 +75,11 @@ std::unique_ptr<CHttpFile> CInternetSession::OpenURL(const wchar_t* pszUrl, DWOR
         nType != INTERNET_HANDLE_TYPE_HTTP_REQUEST)
         AfxThrowInternetException(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
     return std::make_unique<CHttpFile>(std::move(hFile));
+}
+
+bool CInternetSession::SetOption(DWORD dwOption, DWORD dwValue)
+{
+    return m_hSession && InternetSetOptionW(m_hSession.Get(), dwOption, &dwValue, sizeof(dwValue));
 }
 
 void CInternetSession::Close()

@@ -17,10 +17,14 @@
 class CInternetSession {
 public:
     // Opens the session (InternetOpenW). A null agent is the application's name, string
-    // 57344 of the program's own module. Throws CInternetException if the library refuses.
+    // 57344 of the program's own module. With pCancel, the session and every request opened
+    // from it are adopted there, so that another thread can end a call that waits on them
+    // (framework/InternetHandle.h). Throws CInternetException if the library refuses, or
+    // ERROR_INTERNET_OPERATION_CANCELLED when pCancel has cancelled already.
     explicit CInternetSession(const wchar_t* pszAgent = nullptr, DWORD_PTR dwContext = 1,
                               DWORD dwAccessType = INTERNET_OPEN_TYPE_PRECONFIG, const wchar_t* pszProxyName = nullptr,
-                              const wchar_t* pszProxyBypass = nullptr, DWORD dwFlags = 0);
+                              const wchar_t* pszProxyBypass = nullptr, DWORD dwFlags = 0,
+                              std::shared_ptr<CInternetCancel> pCancel = nullptr);
     // Closes the session. A derived class that wants the notifications of the closing
     // closes it in its own destructor (here it is no longer itself).
     virtual ~CInternetSession();
@@ -31,9 +35,15 @@ public:
     // the thread's notifications reach OnStatusCallback. Throws CInternetException.
     void EnableStatusCallback(bool bEnable = true);
 
+    // A numeric option of the session (InternetSetOptionW), inherited by the requests made
+    // after it: the time-outs (INTERNET_OPTION_CONNECT_TIMEOUT, _SEND_TIMEOUT,
+    // _RECEIVE_TIMEOUT, in ms). False when the library refuses it.
+    bool SetOption(DWORD dwOption, DWORD dwValue);
+
     // Opens an http or https URL (InternetOpenUrlW) and returns its response stream, the
     // header received. Any other kind of address is refused with
-    // ERROR_INTERNET_UNRECOGNIZED_SCHEME. Throws CInternetException.
+    // ERROR_INTERNET_UNRECOGNIZED_SCHEME. Throws CInternetException
+    // (ERROR_INTERNET_OPERATION_CANCELLED after a cancel).
     std::unique_ptr<CHttpFile> OpenURL(const wchar_t* pszUrl, DWORD_PTR dwContext = 1,
                                        DWORD dwFlags = INTERNET_FLAG_TRANSFER_BINARY,
                                        const wchar_t* pszHeaders = nullptr, DWORD dwHeadersLength = 0);

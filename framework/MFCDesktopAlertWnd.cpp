@@ -1,7 +1,10 @@
 #include "framework/MFCDesktopAlertWnd.h"
 
+#include <oleacc.h>
+
 #include <algorithm>
 
+#include "sys/DesktopSettings.h"
 #include "sys/ResourceModule.h"
 
 const UINT AFX_WM_ON_CLOSEPOPUPWINDOW = RegisterWindowMessageW(L"TnDesktopAlertWndClosed");
@@ -14,7 +17,14 @@ constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE |
 
 constexpr UINT_PTR kTimerSlide = 1;
 constexpr UINT_PTR kTimerAutoClose = 2;
+// While the pointer rests on the popup: whether it is still there. Its leave message alone
+// is not enough: under Wine a popup that is never active can miss the pointer's messages.
+constexpr UINT_PTR kTimerPointer = 3;
+constexpr UINT kPointerCheckMs = 250;
 constexpr int kSlideSteps = 8;
+// Posted to itself when it opens: the alert event goes out once its opener has given it its
+// title, so that a screen reader reads the whole name.
+constexpr UINT WM_ANNOUNCE = WM_USER + 1;
 
 constexpr COLORREF kCaptionColour = RGB(47, 92, 150);
 constexpr COLORREF kCaptionTextColour = RGB(255, 255, 255);
@@ -118,11 +128,52 @@ CMFCDesktopAlertWnd::~CMFCDesktopAlertWnd()
 void CMFCDesktopAlertWnd::SetAutoCloseTime(UINT nMs)
 {
     m_nAutoCloseTime = nMs;
-    if (m_hWnd == nullptr || !m_bFullyShown || m_bClosing || m_bCloseDue)
+    // Held by the pointer, the new time counts from its leave.
+    if (m_hWnd == nullptr || !m_bFullyShown || m_bClosing || m_bCloseDue || m_bHovered)
         return;
+    StartAutoClose();
+}
+
+void CMFCDesktopAlertWnd::StartAutoClose()
+{
     KillTimer(kTimerAutoClose);
-    if (nMs > 0)
-        SetTimer(kTimerAutoClose, nMs);
+    if (m_nAutoCloseTime > 0)
+        SetTimer(kTimerAutoClose, m_nAutoCloseTime);
+}
+
+void CMFCDesktopAlertWnd::SetTitle(const std::wstring& strTitle)
+{
+    m_strTitle = strTitle;
+    if (m_hWnd == nullptr)
+        return;
+    SetWindowText(DesktopAlertName(m_strTitle, m_info.m_strText, m_info.m_strURL).c_str());
+    const RECT rc = ToRECT(m_parts.rcCaption);
+    InvalidateRect(m_hWnd, &rc, FALSE);
+}
+
+bool CMFCDesktopAlertWnd::IsPointerOver() const
+{
+    POINT pt = {};
+    return m_hWnd != nullptr && GetCursorPos(&pt) && WindowFromPoint(pt) == m_hWnd;
+}
+
+void CMFCDesktopAlertWnd::HoldForPointer()
+{
+    if (m_bClosing || m_bHovered)
+        return;
+    m_bHovered = true;
+    KillTimer(kTimerAutoClose);
+    SetTimer(kTimerPointer, kPointerCheckMs);
+}
+
+void CMFCDesktopAlertWnd::OnPointerLeft()
+{
+    if (!m_bHovered)
+        return;
+    m_bHovered = false;
+    KillTimer(kTimerPointer);
+    if (m_bFullyShown && !m_bClosing && !m_bCloseDue)
+        StartAutoClose();
 }
 
 bool CMFCDesktopAlertWnd::Create(CWnd* pWndOwner, const CMFCDesktopAlertWndInfo& params, HMENU hMenu, POINT ptPos)
@@ -156,12 +207,14 @@ bool CMFCDesktopAlertWnd::Create(CWnd* pWndOwner, const CMFCDesktopAlertWndInfo&
         SetLastError(nError);
         return false;
     }
-    SetLayeredWindowAttributes(hWnd, 0, m_nTransparency, LWA_ALPHA);
+    ApplyContrast();
     const UINT nDpi = GetDpiForWindow(hWnd);
     m_nDpi = nDpi != 0 ? nDpi : 96;
     Layout();
     m_rcFinal = PlaceDesktopAlert(m_rcWork, m_parts.szWindow, bDefaultPlace ? Point{-1, -1} : Point{ptPos.x, ptPos.y});
     m_ptLastPos = POINT{m_rcFinal.left, m_rcFinal.top};
+    SetWindowText(DesktopAlertName(m_strTitle, m_info.m_strText, m_info.m_strURL).c_str());
+    PostMessage(WM_ANNOUNCE);
 
     if (m_nAnimationType == SLIDE && m_nAnimationSpeed > 0 && SetTimer(kTimerSlide, m_nAnimationSpeed) != 0) {
         m_nStep = 1;
@@ -231,8 +284,8 @@ void CMFCDesktopAlertWnd::FinishSlide()
     m_nStep = kSlideSteps;
     ShowStep();
     m_bFullyShown = true;
-    if (m_nAutoCloseTime > 0)
-        SetTimer(kTimerAutoClose, m_nAutoCloseTime);
+    if (!m_bHovered)
+        StartAutoClose();
 }
 
 void CMFCDesktopAlertWnd::OnTimer(UINT_PTR nIdEvent)
@@ -242,8 +295,16 @@ void CMFCDesktopAlertWnd::OnTimer(UINT_PTR nIdEvent)
             FinishSlide();
         else
             ShowStep();
+    } else if (nIdEvent == kTimerPointer) {
+        if (!IsPointerOver())
+            OnPointerLeft();
     } else if (nIdEvent == kTimerAutoClose) {
         KillTimer(kTimerAutoClose);
+        // The pointer rests on it, though its moves were not seen: it stays until it leaves.
+        if (m_press != Press::Drag && IsPointerOver()) {
+            HoldForPointer();
+            return;
+        }
         // Not from under the user's hand: a drag ends first. Only while the button is still
         // down, though: a drag whose release never came (a window system that lets input go
         // elsewhere while the popup, never active, holds the capture) would keep the popup,
@@ -262,6 +323,7 @@ void CMFCDesktopAlertWnd::ClosePopup()
     m_bClosing = true;
     KillTimer(kTimerSlide);
     KillTimer(kTimerAutoClose);
+    KillTimer(kTimerPointer);
     EndPress();
     // Out of sight before the owner opens the next popup in the same place.
     ShowWindow(SW_HIDE);
@@ -322,6 +384,8 @@ LRESULT CMFCDesktopAlertWnd::WindowProc(UINT nMsg, WPARAM wParam, LPARAM lParam)
         m_bTrackingLeave = false;
         SetHotPart(PartClose, false);
         SetHotPart(PartLink, false);
+        if (!IsPointerOver())
+            OnPointerLeft();
         return 0;
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(lParam) != m_hWnd && m_press != Press::None) {
@@ -340,6 +404,22 @@ LRESULT CMFCDesktopAlertWnd::WindowProc(UINT nMsg, WPARAM wParam, LPARAM lParam)
     }
     case WM_DPICHANGED:
         OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+        ApplyContrast();
+        return Default();
+    case WM_GETOBJECT: {
+        LRESULT nResult = 0;
+        if (m_accessible.OnGetObject(m_hWnd, wParam, lParam, &nResult))
+            return nResult;
+        return Default();
+    }
+    case WM_ANNOUNCE:
+        NotifyWinEvent(EVENT_SYSTEM_ALERT, m_hWnd, OBJID_CLIENT, CHILDID_SELF);
+        return 0;
+    case WM_PRINTCLIENT:
+        Draw(reinterpret_cast<HDC>(wParam));
         return 0;
     default:
         return CWnd::WindowProc(nMsg, wParam, lParam);
@@ -398,6 +478,7 @@ void CMFCDesktopAlertWnd::OnMouseMove(POINT pt)
         SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return;
     }
+    HoldForPointer();
     // While a button is held, only the pressed part lights up.
     const bool bFree = m_press == Press::None;
     SetHotPart(PartClose, (bFree || m_press == Press::Close) && Contains(m_parts.rcClose, pt));
@@ -467,30 +548,48 @@ void CMFCDesktopAlertWnd::OnPaint()
     EndPaint(m_hWnd, &ps);
 }
 
+void CMFCDesktopAlertWnd::ApplyContrast()
+{
+    m_bHighContrast = CDesktopSettings::IsHighContrast();
+    SetLayeredWindowAttributes(m_hWnd, 0, m_bHighContrast ? 255 : m_nTransparency, LWA_ALPHA);
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+CMFCDesktopAlertWnd::Palette CMFCDesktopAlertWnd::Colours() const
+{
+    if (!m_bHighContrast)
+        return Palette{kBorderColour, kCaptionColour, kCaptionTextColour, kCloseHotColour, kCaptionTextColour,
+                       kBodyColour,   kTextColour,    kLinkColour,        kLinkHotColour};
+    return Palette{GetSysColor(COLOR_WINDOWFRAME), GetSysColor(COLOR_ACTIVECAPTION), GetSysColor(COLOR_CAPTIONTEXT),
+                   GetSysColor(COLOR_HIGHLIGHT),   GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_WINDOW),
+                   GetSysColor(COLOR_WINDOWTEXT),  GetSysColor(COLOR_HOTLIGHT),      GetSysColor(COLOR_HOTLIGHT)};
+}
+
 void CMFCDesktopAlertWnd::Draw(HDC hDC) const
 {
     const DesktopAlertParts& p = m_parts;
+    const Palette colours = Colours();
     const Rect rcAll = {0, 0, p.szWindow.cx, p.szWindow.cy};
-    Fill(hDC, rcAll, kBorderColour);
+    Fill(hDC, rcAll, colours.border);
     Fill(hDC,
          Rect{m_metrics.nBorder, m_metrics.nBorder, rcAll.right - m_metrics.nBorder, rcAll.bottom - m_metrics.nBorder},
-         kBodyColour);
+         colours.body);
     SetBkMode(hDC, TRANSPARENT);
 
     // Caption: small icon, title, close button.
-    Fill(hDC, p.rcCaption, kCaptionColour);
+    Fill(hDC, p.rcCaption, colours.caption);
     if (HICON hSmall = reinterpret_cast<HICON>(::SendMessageW(m_hWnd, WM_GETICON, ICON_SMALL, 0)))
         DrawIconEx(hDC, p.rcSmallIcon.left, p.rcSmallIcon.top, hSmall, p.rcSmallIcon.Width(), p.rcSmallIcon.Height(), 0,
                    nullptr, DI_NORMAL);
-    const std::wstring strTitle = GetWindowText();
     RECT rcTitle = ToRECT(p.rcTitle);
     HGDIOBJ hOldFont = SelectObject(hDC, m_fontTitle.Get());
-    SetTextColor(hDC, kCaptionTextColour);
-    DrawTextW(hDC, strTitle.c_str(), static_cast<int>(strTitle.size()), &rcTitle,
+    SetTextColor(hDC, colours.captionText);
+    DrawTextW(hDC, m_strTitle.c_str(), static_cast<int>(m_strTitle.size()), &rcTitle,
               DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     if (m_bCloseHot)
-        Fill(hDC, p.rcClose, kCloseHotColour);
-    HPEN hPen = CreatePen(PS_SOLID, std::max(1, MulDiv(3, static_cast<int>(m_nDpi), 192)), kCaptionTextColour);
+        Fill(hDC, p.rcClose, colours.closeHot);
+    HPEN hPen = CreatePen(PS_SOLID, std::max(1, MulDiv(3, static_cast<int>(m_nDpi), 192)),
+                          m_bCloseHot ? colours.closeHotGlyph : colours.captionText);
     HGDIOBJ hOldPen = SelectObject(hDC, hPen);
     const Rect& g = p.rcCloseGlyph;
     MoveToEx(hDC, g.left, g.top, nullptr);
@@ -507,15 +606,41 @@ void CMFCDesktopAlertWnd::Draw(HDC hDC) const
     if (!m_strShownText.empty()) {
         RECT rc = ToRECT(p.rcText);
         SelectObject(hDC, m_fontBody.Get());
-        SetTextColor(hDC, kTextColour);
+        SetTextColor(hDC, colours.text);
         DrawTextW(hDC, m_strShownText.c_str(), static_cast<int>(m_strShownText.size()), &rc, kTextFormat);
     }
     if (!m_strShownURL.empty()) {
         // Wrapped in the whole column, as it was measured.
         RECT rc = {p.rcLink.left, p.rcLink.top, p.rcLink.left + m_nColumnWidth, p.rcLink.bottom};
         SelectObject(hDC, m_fontLink.Get());
-        SetTextColor(hDC, m_bLinkHot ? kLinkHotColour : kLinkColour);
+        SetTextColor(hDC, m_bLinkHot ? colours.linkHot : colours.link);
         DrawTextW(hDC, m_strShownURL.c_str(), static_cast<int>(m_strShownURL.size()), &rc, kTextFormat);
     }
     SelectObject(hDC, hOldFont);
+}
+
+std::wstring CMFCDesktopAlertWnd::AccessibleName() const
+{
+    return DesktopAlertName(m_strTitle, m_info.m_strText, m_info.m_strURL);
+}
+
+long CMFCDesktopAlertWnd::AccessibleRole() const
+{
+    return ROLE_SYSTEM_ALERT;
+}
+
+bool CMFCDesktopAlertWnd::AccessibleLink(std::wstring& strName, RECT& rcScreen, std::wstring& strAction) const
+{
+    if (m_strShownURL.empty() || m_hWnd == nullptr)
+        return false;
+    strName = m_info.m_strURL;
+    rcScreen = ToRECT(m_parts.rcLink);
+    MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&rcScreen), 2);
+    strAction = m_strLinkAction;
+    return true;
+}
+
+bool CMFCDesktopAlertWnd::FollowAccessibleLink()
+{
+    return !m_strShownURL.empty() && OnClickLinkButton(m_info.m_nURLCmdID);
 }

@@ -9,17 +9,24 @@
 // Every size follows the window's DPI.
 //
 // Life: made with new, set up with the setters, opened with Create. It slides into view
-// one step per animation-speed period, then counts its auto-close time; it can be dragged
-// anywhere (GetLastPos follows). When it closes by itself or by its close button, it
+// one step per animation-speed period, then counts its auto-close time, which stops while
+// the pointer rests on it and starts again in full when the pointer leaves; it can be
+// dragged anywhere (GetLastPos follows). When it closes by itself or by its close button, it
 // sends AFX_WM_ON_CLOSEPOPUPWINDOW to its owner (synchronously, wParam 0, lParam the
 // popup) and then destroys its window. Destroyed from outside (DestroyWindow, or with its
 // owner) it sends nothing. Either way the object deletes itself once its window is gone.
+//
+// Screen readers: the window's name is its whole text (title, plain text and link, uncut),
+// and it raises the system's alert event once it is open; its accessible object offers the
+// link as a child that can be read and followed. Under high contrast it is drawn opaque in
+// the system's colours, and it follows a change of them while it shows.
 #pragma once
 #include <windows.h>
 
 #include <string>
 
 #include "core/DesktopAlertLayout.h"
+#include "framework/Accessible.h"
 #include "framework/Wnd.h"
 #include "sys/SysWrappers.h"
 
@@ -35,7 +42,7 @@ public:
     UINT m_nURLCmdID = 0;     // what a click on the link hands to OnClickLinkButton
 };
 
-class CMFCDesktopAlertWnd : public CWnd {
+class CMFCDesktopAlertWnd : public CWnd, private IAccessibleSource {
 public:
     enum AnimationType {
         NO_ANIMATION = 0,
@@ -70,11 +77,21 @@ public:
     bool Create(CWnd* pWndOwner, const CMFCDesktopAlertWndInfo& params, HMENU hMenu = nullptr,
                 POINT ptPos = POINT{-1, -1});
 
+    // The caption's title. The window's name is the title with the texts after it.
+    void SetTitle(const std::wstring& strTitle);
+    const std::wstring& GetTitle() const { return m_strTitle; }
+    // What following the link is called for a screen reader (its default action).
+    void SetLinkActionName(const std::wstring& strName) { m_strLinkAction = strName; }
+
     // Where the popup opened, or where the user dragged it.
     POINT GetLastPos() const { return m_ptLastPos; }
     const CMFCDesktopAlertWndInfo& GetInfo() const { return m_info; }
     // The slide has ended.
     bool IsFullyShown() const { return m_bFullyShown; }
+    // The auto-close time is held: the pointer rests on the popup.
+    bool IsHeldByPointer() const { return m_bHovered; }
+    // Drawn opaque in the system's colours, as high contrast asks.
+    bool IsHighContrast() const { return m_bHighContrast; }
 
     // The parts of the popup, in client pixels of the whole popup; empty when absent.
     enum Part {
@@ -107,6 +124,15 @@ protected:
 
 private:
     enum class Press { None, Close, Link, Drag };
+    struct Palette {
+        COLORREF border, caption, captionText, closeHot, closeHotGlyph, body, text, link, linkHot;
+    };
+
+    // IAccessibleSource
+    std::wstring AccessibleName() const override;
+    long AccessibleRole() const override;
+    bool AccessibleLink(std::wstring& strName, RECT& rcScreen, std::wstring& strAction) const override;
+    bool FollowAccessibleLink() override;
 
     // Fonts, texts and parts for m_nDpi and the work area.
     void Layout();
@@ -119,7 +145,17 @@ private:
     void EndPress();
     void SetHotPart(Part nPart, bool bHot);
     void OnDpiChanged(UINT nDpi, const RECT& rcSuggested);
+    // High contrast and the system's colours, read again: the opacity and the colours.
+    void ApplyContrast();
+    Palette Colours() const;
     void Draw(HDC hDC) const;
+    // The pointer is on the popup now (asked of the system, not of the messages so far).
+    bool IsPointerOver() const;
+    // The pointer came onto the popup: the count to the close stops. It left: the count
+    // starts again in full.
+    void HoldForPointer();
+    void OnPointerLeft();
+    void StartAutoClose();
 
     int m_nAnimationType = NO_ANIMATION;
     UINT m_nAnimationSpeed = 30;
@@ -128,6 +164,9 @@ private:
     UINT m_nAutoCloseTime = 0;
 
     CMFCDesktopAlertWndInfo m_info;
+    std::wstring m_strTitle;
+    std::wstring m_strLinkAction;
+    CAccessibleAnswer m_accessible{this};
     HWND m_hOwner = nullptr;
     POINT m_ptLastPos = {-1, -1};
     Rect m_rcWork;
@@ -152,4 +191,6 @@ private:
     bool m_bCloseHot = false;
     bool m_bLinkHot = false;
     bool m_bTrackingLeave = false;
+    bool m_bHovered = false;
+    bool m_bHighContrast = false;
 };

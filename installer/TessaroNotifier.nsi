@@ -27,10 +27,14 @@
 ;   HKLM or HKCU\Software\Policies\Vantrel\Tessaro Notifier, "SilentSetup" (REG_DWORD) = 1
 ; makes every run of setup silent, as if /S had been given.
 ;
+; It adds a shortcut "Tessaro Notifier" to the Start menu's programs of its scope (the user's
+; own, or every user's), so that the program can be started again after "Exit".
+;
 ; Uninstall.exe (with /S for silent) stops the program with /BULLDOZE, which also deletes
 ; the user's settings (with administrator rights: with /STOP, and the desktop user's settings
 ; are deleted through HKEY_USERS), and removes the program's files, the live update's
-; downloads, the logon entry and the entry in the list of installed programs.
+; downloads, the logon entry, the Start-menu shortcut and the entry in the list of installed
+; programs.
 ;
 ; Exit codes: 0 done, 1 cancelled by the user, 2 failed.
 ;
@@ -559,6 +563,8 @@ Section "Install"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
   WriteRegStr SHCTX "${RUN_KEY}" "${PRODUCT}" '"$INSTDIR\${EXE}"'
+  ; $SMPROGRAMS is the scope's, as ApplyScope set the shell's context.
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}" "" "$INSTDIR\${EXE}" 0
 
   WriteRegStr SHCTX "${UNINST_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr SHCTX "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
@@ -706,6 +712,8 @@ Section "Uninstall"
   ; First the logon start, so that a removal that fails half-way never leaves a program
   ; that starts without its settings.
   DeleteRegValue SHCTX "${RUN_KEY}" "${PRODUCT}"
+  ; The scope's shortcut: un.onInit set the shell's context.
+  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
 
   Call un.ForgetDesktopUser
 

@@ -10,7 +10,7 @@
 
 // Icons. 128 is the application icon; 129 to 134 the signal levels 0 to 5 of the status
 // window; 141 to 154 the tray images (148 plus the level, 154 nothing to show; 7 less
-// with the mark of unseen events).
+// with the mark of unseen events), 241 to 254 the same for a light taskbar.
 #define IDI_APP 128
 #define IDI_SIGNAL_0 129
 #define IDI_SIGNAL_1 130
@@ -36,6 +36,21 @@
 #define IDI_TRAY_4 152
 #define IDI_TRAY_5 153
 #define IDI_TRAY_NONE 154
+// The same 14 tray images drawn for a light taskbar, each 100 above its dark one.
+#define IDI_TRAY_LIGHT_UNSEEN_0 241
+#define IDI_TRAY_LIGHT_UNSEEN_1 242
+#define IDI_TRAY_LIGHT_UNSEEN_2 243
+#define IDI_TRAY_LIGHT_UNSEEN_3 244
+#define IDI_TRAY_LIGHT_UNSEEN_4 245
+#define IDI_TRAY_LIGHT_UNSEEN_5 246
+#define IDI_TRAY_LIGHT_UNSEEN_NONE 247
+#define IDI_TRAY_LIGHT_0 248
+#define IDI_TRAY_LIGHT_1 249
+#define IDI_TRAY_LIGHT_2 250
+#define IDI_TRAY_LIGHT_3 251
+#define IDI_TRAY_LIGHT_4 252
+#define IDI_TRAY_LIGHT_5 253
+#define IDI_TRAY_LIGHT_NONE 254
 
 // Menu and bitmap
 #define IDR_TRAY_MENU 135
@@ -90,3 +105,5 @@
 
 // Timer of the main window that drives the router link.
 #define IDT_CONNECT 1
+// Timer of the updater dialog that watches its worker for progress.
+#define IDT_UPDATER_STALL 2

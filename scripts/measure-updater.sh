@@ -10,7 +10,7 @@
 #   3. peak memory of the process (working set, committed memory, and the Unix peak
 #      resident size) after the 64 MiB download next to a 1 MiB download, each in a process
 #      of its own.
-# The updater side is UpdaterMeasure.DISABLED_Download of win_test_updater.exe.
+# The updater side is tools/measure/UpdaterMeasure.exe, one download per process.
 #   scripts/measure-updater.sh [RUNS]    (default 3; enters the sandbox itself)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +21,7 @@ if [ "${TN_SANDBOX:-}" != 1 ]; then
   exec scripts/sandbox.sh --prefix "$build/wineprefix" --timeout 1200 -- "$0" "$@"
 fi
 
-exe=$build/tests/windows/win_test_updater.exe
+exe=$build/tools/measure/UpdaterMeasure.exe
 [ -f "$exe" ] || { echo "measure-updater.sh: $exe is missing; build $build first" >&2; exit 2; }
 work=$PWD/$build/measure-updater
 rm -rf "$work"; mkdir -p "$work/www"
@@ -43,8 +43,7 @@ updater() {
   local out rc attempt
   for attempt in 1 2 3; do
     rc=0
-    out=$(TN_UPDATER_MEASURE_URL=$base/$1 scripts/wine-run.sh "$exe" --gtest_also_run_disabled_tests \
-      --gtest_filter=UpdaterMeasure.DISABLED_Download 2>&1) || rc=$?
+    out=$(scripts/wine-run.sh "$exe" "$base/$1" 2>&1) || rc=$?
     [ "$rc" = 0 ] && break
     printf '%s\n' "$out" | grep -q 'explorer process failed to start' || break
   done

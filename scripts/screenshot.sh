@@ -3,7 +3,11 @@
 # - the status window: status-all.png with all four groups filled, status-device.png with
 #   the device status alone;
 # - one desktop alert of each kind: alert-sms.png (a long three-line SMS), alert-call.png,
-#   alert-error.png, alert-update.png;
+#   alert-error.png, alert-update.png; and an SMS alert under high contrast, in the colours of
+#   a black high-contrast scheme: alert-contrast.png;
+# - the tray images as the program chooses them for a dark and a light taskbar, on a
+#   stand-in taskbar of that colour: tray-dark.png, tray-light.png; the tray menu opened from
+#   the keyboard, "Notifier View" its default item: tray-menu.png;
 # - text-fit.png: the status window, the about box and the updater with the longest texts
 #   of their labels, English above and the test language library's below.
 # Usage: scripts/screenshot.sh [OUTPUT_DIR] [--dpi DPI] (default /tmp/shots, 96 DPI). At another
@@ -59,6 +63,7 @@ scripts/sandbox.sh --prefix "$prefix" "${scale[@]}" --timeout 300 -- bash -c '
     return $rc
   }
   shoot win_test_dlg_main StatusScreenshots status- all device &&
-    shoot win_test_desktop_alert AlertScreenshots alert- sms call error update &&
+    shoot win_test_desktop_alert AlertScreenshots alert- sms call error update contrast &&
+    shoot win_test_dlg_main DesktopScreenshots tray- dark light menu &&
     shoot win_test_text_fit FitScreenshots text- fit
 '

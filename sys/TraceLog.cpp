@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <cstdarg>
 #include <cwchar>
 
@@ -11,6 +13,9 @@
 namespace {
 
 const wchar_t kTraceFileName[] = L"Trace.Log";
+// The program's folder in the local application data, where the live update keeps its
+// downloads too; the log goes there where the program's own folder cannot be written.
+const wchar_t kProgramDataFolder[] = L"Tessaro Notifier";
 
 // "<folder of the executable>\Trace.Log", or an empty string if the executable's path
 // cannot be had (a truncated path counts as none).
@@ -35,7 +40,39 @@ void BuildTracePath(wchar_t* pszPath, size_t nPathChars)
     wmemcpy(pszPath + nFolder, kTraceFileName, nNameChars);
 }
 
+// "<local application data>\Tessaro Notifier\Trace.Log", the folder made if missing; an
+// empty string if the system cannot name the local application data.
+void BuildFallbackPath(wchar_t* pszPath, size_t nPathChars)
+{
+    pszPath[0] = L'\0';
+    wchar_t szFolder[MAX_PATH] = {};
+    if (FAILED(
+            SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, szFolder)))
+        return;
+    const int n = _snwprintf(pszPath, nPathChars, L"%s\\%s", szFolder, kProgramDataFolder);
+    if (n <= 0 || static_cast<size_t>(n) >= nPathChars) {
+        pszPath[0] = L'\0';
+        return;
+    }
+    CreateDirectoryW(pszPath, nullptr);
+    const int nFile = _snwprintf(pszPath, nPathChars, L"%s\\%s\\%s", szFolder, kProgramDataFolder, kTraceFileName);
+    if (nFile <= 0 || static_cast<size_t>(nFile) >= nPathChars)
+        pszPath[0] = L'\0';
+}
+
+HANDLE OpenForAppending(const wchar_t* pszPath)
+{
+    return CreateFileW(pszPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+HANDLE (*s_pfnOpenTraceFile)(const wchar_t*) = &OpenForAppending;
+
 }  // namespace
+
+void SetTraceFileOpener(HANDLE (*pfnOpen)(const wchar_t* pszPath))
+{
+    s_pfnOpenTraceFile = pfnOpen != nullptr ? pfnOpen : &OpenForAppending;
+}
 
 void WriteTraceLog(const wchar_t* pszFormat, ...)
 {
@@ -67,8 +104,15 @@ void WriteTraceLog(const wchar_t* pszFormat, ...)
     if (szPath[0] == L'\0')
         return;
 
-    const XHandle file(
-        CreateFileW(szPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    XHandle file(s_pfnOpenTraceFile(szPath));
+    // A folder the user may not write to (an installation for all users): the log goes to
+    // the program's folder of the user's own. A file that someone holds open stays where it is.
+    const DWORD nOpenError = GetLastError();
+    if (!file && (nOpenError == ERROR_ACCESS_DENIED || nOpenError == ERROR_WRITE_PROTECT)) {
+        BuildFallbackPath(szPath, sizeof(szPath) / sizeof(szPath[0]));
+        if (szPath[0] != L'\0')
+            file.Reset(s_pfnOpenTraceFile(szPath));
+    }
     if (!file)
         return;
 

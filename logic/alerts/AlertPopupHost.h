@@ -24,6 +24,12 @@ protected:
 
 class IAlertPopupFactory {
 public:
+    // Whether a popup may open now: not while the user is busy (a full-screen program, a
+    // presentation, quiet time), when alerts wait in their queues instead.
+    virtual bool MayShowPopup() { return true; }
+    // Alerts wait because MayShowPopup said no: the factory calls CAlertQueue::ShowNext again
+    // a little later (a timer, not a loop), and again after that while they still wait.
+    virtual void ShowLater() {}
     // Opens the popup of the alert at ptPos. Returns the open popup, or null when it could not
     // be made. A popup reports nothing before this call has returned.
     virtual IAlertPopup* ShowAlert(const CDesktopAlertItem& item, AlertPoint ptPos) = 0;

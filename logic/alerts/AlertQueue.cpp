@@ -36,6 +36,10 @@ void CAlertQueue::ShowNext()
         std::deque<CDesktopAlertItem>* pQueue = NextQueue();
         if (pQueue == nullptr)
             return;
+        if (!m_factory.MayShowPopup()) {
+            m_factory.ShowLater();
+            return;
+        }
         const CDesktopAlertItem item = std::move(pQueue->front());
         pQueue->pop_front();
 

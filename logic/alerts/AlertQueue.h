@@ -20,8 +20,9 @@ public:
     // Appends the alert to the back of its kind's queue, then ShowNext. An alert of no known
     // kind, or one that comes after Shutdown, is dropped.
     void AddAlert(const CDesktopAlertItem& item);
-    // Opens the popup of the next waiting alert unless one is open. A popup that cannot be
-    // made is forgotten at once and the alert after it is tried.
+    // Opens the popup of the next waiting alert unless one is open or the factory says the
+    // user is busy (the alerts then wait, and the factory asks again later). A popup that
+    // cannot be made is forgotten at once and the alert after it is tried.
     void ShowNext();
     // The open popup has closed at ptLastPos: the next popup opens there.
     void OnPopupClosed(AlertPoint ptLastPos);

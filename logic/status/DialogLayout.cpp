@@ -1,5 +1,7 @@
 #include "logic/status/DialogLayout.h"
 
+#include <algorithm>
+
 namespace {
 
 // The window's margins around the stacked groups at 96 DPI: above the first one, between
@@ -105,10 +107,23 @@ LayoutPlan PlanLayout(uint32_t nMask, const GroupGeometry (&aGroups)[kLayoutGrou
 Rect PlaceBottomRight(const Rect& rcWorkArea, const Rect& rcWindow, int32_t nHeight)
 {
     const int32_t nWidth = rcWindow.Width();
-    return Rect{rcWorkArea.right - nWidth, rcWorkArea.bottom - nHeight, rcWorkArea.right, rcWorkArea.bottom};
+    const int32_t x = std::max(rcWorkArea.left, rcWorkArea.right - nWidth);
+    const int32_t y = std::max(rcWorkArea.top, rcWorkArea.bottom - nHeight);
+    return Rect{x, y, x + nWidth, y + nHeight};
 }
 
-LayoutStep TakeLayoutStep(LayoutState& state, uint32_t nMask)
+bool LiesWithin(const Rect& rcWorkArea, const Rect& rcWindow)
+{
+    return rcWindow.left >= rcWorkArea.left && rcWindow.top >= rcWorkArea.top && rcWindow.right <= rcWorkArea.right &&
+           rcWindow.bottom <= rcWorkArea.bottom;
+}
+
+void NoteWorkAreaChanged(LayoutState& state)
+{
+    state.bWorkAreaChanged = true;
+}
+
+LayoutStep TakeLayoutStep(LayoutState& state, uint32_t nMask, bool bWindowWithin)
 {
     LayoutStep step;
     step.bMeasure = !state.bMeasured;
@@ -117,7 +132,10 @@ LayoutStep TakeLayoutStep(LayoutState& state, uint32_t nMask)
     // and the gaps between the groups are in pixels, so with any font but the one the template
     // was drawn for, the window as made is not the window of mask 15.
     step.bApply = step.bMeasure || nMask != state.nLastMask;
+    // Arranging places the window too.
+    step.bPlace = !step.bApply && (state.bWorkAreaChanged || !bWindowWithin);
     state.nLastMask = nMask;
+    state.bWorkAreaChanged = false;
     return step;
 }
 

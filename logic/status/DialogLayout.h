@@ -76,23 +76,34 @@ LayoutPlan PlanLayout(uint32_t nMask, const GroupGeometry (&aGroups)[kLayoutGrou
                       bool bDeviceStatusAnchor = true, uint32_t nDpi = kBaseDpi);
 
 // The window of rectangle rcWindow, kept at its width and given nHeight, with its right and
-// bottom edges on those of the work area, wherever the taskbar is.
+// bottom edges on those of the work area, wherever the taskbar is. A window larger than the
+// work area keeps its top-left corner in it.
 Rect PlaceBottomRight(const Rect& rcWorkArea, const Rect& rcWindow, int32_t nHeight);
+
+// The window lies wholly inside the work area.
+bool LiesWithin(const Rect& rcWorkArea, const Rect& rcWindow);
 
 // What the layout remembers between showings (once per process in the program).
 struct LayoutState {
     bool bMeasured = false;
     uint32_t nLastMask = kLayoutMaskAll;
+    bool bWorkAreaChanged = false;  // since the window was last placed
 };
 
-// The work one showing with nMask needs: the one-time shift and measurement, and whether
-// the groups are arranged again (at the first showing always, later when the mask changed).
-// Records both in state.
+// The work area or the display changed: the next showing places the window anew.
+void NoteWorkAreaChanged(LayoutState& state);
+
+// The work one showing with nMask needs: the one-time shift and measurement, whether the
+// groups are arranged again (at the first showing always, later when the mask changed),
+// and, when they are not, whether the window is placed at the work area's corner all the
+// same: after a change of the work area or the display, or when it would show partly
+// outside the work area (bWindowWithin false). Records it all in state.
 struct LayoutStep {
     bool bMeasure = false;
     bool bApply = false;
+    bool bPlace = false;
 };
-LayoutStep TakeLayoutStep(LayoutState& state, uint32_t nMask);
+LayoutStep TakeLayoutStep(LayoutState& state, uint32_t nMask, bool bWindowWithin = true);
 // The work a change of the window's DPI needs: groups once measured are measured again, as
 // the controls have grown or shrunk, and arranged again for the last mask, as the margins
 // have; groups not yet measured are measured at the first showing, at the DPI of then.

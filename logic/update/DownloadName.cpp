@@ -1,5 +1,7 @@
 #include "logic/update/DownloadName.h"
 
+#include <string_view>
+
 #include "core/AsciiCase.h"
 
 namespace {
@@ -37,7 +39,7 @@ bool IsPlainFileName(const std::wstring& strName)
     if (strName.empty() || strName.back() == L'.' || strName.back() == L' ')
         return false;
     for (wchar_t ch : strName) {
-        if (ch == L'\\' || ch == L'/' || ch == L':' || ch < 0x20 || ch == 0x7F)
+        if (ch < 0x20 || ch == 0x7F || std::wstring_view(L"\\/:*?\"<>|").find(ch) != std::wstring_view::npos)
             return false;
     }
     return !IsDeviceName(strName);

@@ -10,6 +10,7 @@ std::wstring FileNameFromUrl(const std::wstring& strUrl);
 // no path separator ("\" or "/"), no colon (drive or stream), no control character, not
 // ending in a dot or a blank (the system would strip them, so "." and ".." and names made
 // of dots name folders), and not a device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9,
-// CONIN$, CONOUT$, with any extension). Other characters that file names cannot hold
-// ("*?<>|) are left to the file creation, which refuses them.
+// CONIN$, CONOUT$, with any extension), none of the characters that names cannot hold
+// ("*?<>|). The download is stored under a temporary name and takes this one only once it
+// is whole, so the name is judged before the transfer rather than by the system after it.
 bool IsPlainFileName(const std::wstring& strName);

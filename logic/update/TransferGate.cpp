@@ -29,7 +29,15 @@ bool CTransferGate::Pass()
     // The common case, once per chunk: no lock.
     if (!m_bPaused.load(std::memory_order_acquire))
         return !IsStopped();
+    return PassAnd([] {});
+}
+
+bool CTransferGate::PassAnd(const std::function<void()>& act)
+{
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [this] { return !m_bPaused.load(std::memory_order_relaxed) || IsStopped(); });
-    return !IsStopped();
+    if (IsStopped())
+        return false;
+    act();
+    return true;
 }

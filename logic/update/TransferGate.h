@@ -6,6 +6,7 @@
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 class CTransferGate {
@@ -20,6 +21,11 @@ public:
     // The worker: returns at once while the gate is open, waits while it is paused; false
     // once it is stopped.
     bool Pass();
+    // The worker: as Pass, and runs act while no Stop can come in between (under the gate's
+    // lock): once Stop has returned, no act runs any more. For a report to the dialog, so
+    // that after its Stop the dialog can free what is queued knowing nothing follows. act
+    // must not wait on the dialog's thread.
+    bool PassAnd(const std::function<void()>& act);
 
 private:
     std::atomic<bool> m_bPaused{false};

@@ -8,7 +8,6 @@
 // offer that stays actionable across showings.
 #include <windows.h>
 
-#include <shlobj.h>
 #include <wininet.h>
 
 #include <gmock/gmock.h>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "resources/resource.h"
+#include "tests/support/DownloadFolder.h"
 #include "tests/support/ForeignWindows.h"
 #include "tests/support/LoopbackHttp.h"
 #include "tests/support/NotifierRun.h"
@@ -225,17 +225,52 @@ protected:
         return strText;
     }
 
-    static std::wstring DownloadFolder()
-    {
-        wchar_t szFolder[MAX_PATH] = {};
-        SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, szFolder);
-        return std::wstring(szFolder) + L"\\Tessaro Notifier";
-    }
-    static std::wstring Downloaded(const std::wstring& strName) { return DownloadFolder() + L"\\" + strName; }
+    static std::wstring Downloaded(const std::wstring& strName) { return UpdaterDownloadFolder() + L"\\" + strName; }
     static void RemoveDownloads()
     {
         for (const wchar_t* pszName : {L"setup.exe", L"setup.exe.ran", L"slow.exe", L"empty.exe", L"closed.exe"})
             DeleteFileW(Downloaded(pszName).c_str());
+    }
+
+    // The HTTP servers over an empty folder of their own, for as long as the object lives.
+    struct CServedNothing {
+        CServedNothing() : strWork(MakeServedFolder(L"tn-e2e-stop"))
+        {
+            bStarted = !strWork.empty() && servers.Start(strWork + L"\\www", strWork, 120);
+        }
+        ~CServedNothing()
+        {
+            servers.Stop();
+            RemoveDirectoryW((strWork + L"\\www").c_str());
+            RemoveDirectoryW(strWork.c_str());
+        }
+        std::wstring strWork;
+        CLoopbackHttp servers;
+        bool bStarted = false;
+    };
+
+    // Follows an offer into the updater, whose worker then waits on a server that sends
+    // its head a byte a second: the updater's window, or null.
+    HWND OpenUpdaterOnATrickle(const CServedNothing& served)
+    {
+        if (!served.bStarted)
+            return nullptr;
+        const size_t nFrom = m_notifier.Lines().size();
+        const HWND hUpdater = FollowToUpdater(served.servers.ScriptedUrl(L"/trickle/60/setup.exe"));
+        if (hUpdater == nullptr ||
+            m_notifier.WaitForLine(L"CUpdaterInternetSession::SetStatus: Request sent", kWaitMs, nFrom) < 0)
+            return nullptr;
+        return hUpdater;
+    }
+
+    // The program has ended by itself, with exit code 0 and its icon removed.
+    void ExpectEndedCleanly()
+    {
+        DWORD nExit = 99;
+        ASSERT_TRUE(m_notifier.WaitForExit(10000, &nExit)) << DescribeRun(m_notifier);
+        EXPECT_EQ(nExit, 0u);
+        EXPECT_EQ(FindTrayIcon(), nullptr);
+        EXPECT_TRUE(PendingDownloads().empty());
     }
 
     CRouterServer m_router;
@@ -318,14 +353,6 @@ std::wstring InternetText(DWORD nError)
     while (!strText.empty() && (strText.back() == L'\n' || strText.back() == L'\r'))
         strText.pop_back();
     return strText;
-}
-
-LONGLONG FileSize(const std::wstring& strPath)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(strPath.c_str(), GetFileExInfoStandard, &data))
-        return -1;
-    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 // The updater's counter, "received/total"; false while it shows something else.
@@ -419,12 +446,14 @@ TEST_F(LiveUpdateTest, NotifierOffersRunTheUpdaterFromTheLink)
         const long long nAtNo = nReceived;
         EXPECT_TRUE(WaitUntil([&] { return ReadCounter(hUpdater, &nReceived, &nTotal) && nReceived > nAtNo; }, kWaitMs))
             << "the transfer did not go on after No";
-        EXPECT_GT(FileSize(Downloaded(L"slow.exe")), 0);
+        // Stored under a temporary name until it is whole.
+        EXPECT_THAT(PendingDownloads(), testing::SizeIs(1));
+        EXPECT_EQ(FileSize(Downloaded(L"slow.exe")), -1);
         PressButton(hUpdater, IDCANCEL);
         EXPECT_FALSE(AnswerBox(IDYES).empty());
         EXPECT_TRUE(WaitUntil([&] { return !IsWindow(hUpdater); }, kWaitMs));
-        EXPECT_EQ(GetFileAttributesW(Downloaded(L"slow.exe").c_str()), INVALID_FILE_ATTRIBUTES)
-            << "the partial file was left";
+        EXPECT_TRUE(WaitUntil([] { return PendingDownloads().empty(); }, kWaitMs)) << "the partial file was left";
+        EXPECT_EQ(GetFileAttributesW(Downloaded(L"slow.exe").c_str()), INVALID_FILE_ATTRIBUTES);
         EXPECT_GE(m_notifier.WaitForLine(L"CUpdaterThread::OnStartUpdate: cancelled.", 5000), 0);
     }
     {
@@ -556,6 +585,40 @@ TEST_F(LiveUpdateTest, InstallersNotSignedByThePublisherAreRefusedRemovedAndNotR
     forget(L"signed.exe");
     RemoveDirectoryW(strRoot.c_str());
     RemoveDirectoryW(strWork.c_str());
+}
+
+// A "/STOP" start while the updater waits for a server that sends its head a byte a
+// second: the running program ends within the stopping program's wait, by itself (the
+// stopper says "stopped.", not "terminated."), with exit code 0 and its icon removed.
+TEST_F(LiveUpdateTest, StopRequestWhileTheUpdaterWaitsForAServer)
+{
+    const CServedNothing served;
+    ShowStatusWindow(m_hMain);
+    ASSERT_NE(OpenUpdaterOnATrickle(served), nullptr) << DescribeRun(m_notifier);
+
+    CNotifierRun stopper;
+    ASSERT_TRUE(stopper.Start(L"/STOP /LOG", 30000));
+    DWORD nStopExit = 99;
+    ASSERT_TRUE(stopper.WaitForExit(20000, &nStopExit)) << DescribeRun(stopper);
+    EXPECT_EQ(nStopExit, 0u);
+    EXPECT_GE(stopper.WaitForLine(L"CAppMain::TerminateExistingInstance: stopped.", 0), 0) << DescribeRun(stopper);
+    EXPECT_EQ(stopper.CountLines(L"terminated."), 0u) << DescribeRun(stopper);
+    ExpectEndedCleanly();
+}
+
+// The tray menu's "Exit" while the updater waits for the same server: the program ends.
+TEST_F(LiveUpdateTest, TrayExitWhileTheUpdaterWaitsForAServer)
+{
+    const CServedNothing served;
+    ShowStatusWindow(m_hMain);
+    ASSERT_NE(OpenUpdaterOnATrickle(served), nullptr) << DescribeRun(m_notifier);
+
+    // A right click on the icon, then the menu's fourth item by the keyboard.
+    const HWND hMenu = m_notifier.OpenTrayMenu();
+    ASSERT_NE(hMenu, nullptr) << DescribeRun(m_notifier);
+    for (WPARAM nKey : {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN})
+        PostMessageW(hMenu, WM_KEYDOWN, nKey, 0);
+    ExpectEndedCleanly();
 }
 
 }  // namespace

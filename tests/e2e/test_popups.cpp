@@ -2,14 +2,18 @@
 // come out one at a time, by kind (error, call, SMS, update), each after the one before
 // has closed by itself, where that one was; and the link of an SMS popup opens the router's
 // SMS inbox and clears the tray's attention mark. The popups are watched from outside:
-// their kind is read from the icon they show on the screen.
+// their kind is read from the icon they show on the screen. A screen reader, from outside
+// too, reads the popup's whole text and its link, and the status window's icons by name.
 #include <windows.h>
+
+#include <oleacc.h>
 
 #include <gmock/gmock.h>
 
 #include <string>
 #include <vector>
 
+#include "resources/resource.h"
 #include "tests/support/DesktopAlerts.h"
 #include "tests/support/NotifierRun.h"
 #include "tests/support/OpenLog.h"
@@ -138,6 +142,21 @@ TEST_F(PopupsTest, SmsPopupLinkOpensTheInboxAndClearsTheTrayMark)
 
     const size_t nOpened = OpenedAddresses().size();
     const HWND hPopup = popups.Seen()[0].hWnd;
+    // As a screen reader in its own process reads them.
+    const std::wstring strSmsLink = L"From: +4917712345\nReceived 07/03/2009 14:05\nCall me.";
+    const AccessibleView popup = ReadAccessible(hPopup);
+    ASSERT_TRUE(popup.bRead);
+    EXPECT_EQ(popup.strName, L"Tessaro Notifier\n" + strSmsLink);
+    EXPECT_EQ(popup.nRole, ROLE_SYSTEM_ALERT);
+    EXPECT_THAT(popup.children, ElementsAre(std::pair<std::wstring, long>(strSmsLink, ROLE_SYSTEM_LINK)));
+    const HWND hMain = notifier.WaitForMainWindow(1000);
+    const struct {
+        int nId;
+        const wchar_t* pszName;
+    } icons[] = {{IDC_SMS_ICON, L"Open Tessaro SMS Inbox"}, {IDC_SIGNAL_ICON, L"Good signal"}};
+    for (const auto& icon : icons)
+        EXPECT_EQ(ReadAccessible(GetDlgItem(hMain, icon.nId)).strName, icon.pszName) << icon.nId;
+
     ASSERT_TRUE(MouseClick(hPopup, PopupLinkPoint(hPopup)));
     ASSERT_TRUE(WaitUntil([&] { return OpenedAddresses().size() > nOpened; }, 10000));
     EXPECT_THAT(OpenedAddresses().back(),

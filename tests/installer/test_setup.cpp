@@ -1,7 +1,8 @@
 // The installer under Wine, end to end: silent installs for the user and for the machine,
-// the logon start it registers, an upgrade over a running notifier, and the removal; the
-// signatures of what it installs; and that administrator rights never reach the notifier.
-// The router address is always a closed loopback port before any notifier can start.
+// the logon start and the Start-menu shortcut it registers, an upgrade over a running
+// notifier, and the removal; the signatures of what it installs; and that administrator
+// rights never reach the notifier. The router address is always a closed loopback port
+// before any notifier can start.
 //
 // Wine runs every program with administrator rights. So a setup run here is one that has
 // them: it must have the desktop's shell start the program (whose parent is then the
@@ -13,6 +14,7 @@
 
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 #include <tlhelp32.h>
 
 #include <gmock/gmock.h>
@@ -178,22 +180,46 @@ bool RunToEnd(const std::wstring& strCommandLine, DWORD* pExitCode, DWORD* pProc
            GetExitCodeProcess(process.get(), pExitCode);
 }
 
-// Where an installation of one scope puts its files and its registry entries.
+// Where an installation of one scope puts its files, its registry entries and its shortcut.
 struct CScope {
     const char* pszName;
     HKEY hRoot;
     std::wstring strFolder;
     const wchar_t* pszSwitch;
+    std::wstring strShortcut;
 };
 
 CScope UserScope()
 {
-    return {"per user", HKEY_CURRENT_USER, ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Programs\\" + kProduct, L""};
+    return {"per user", HKEY_CURRENT_USER, ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Programs\\" + kProduct, L"",
+            ShellFolder(CSIDL_PROGRAMS) + L"\\" + kProduct + L".lnk"};
 }
 
 CScope MachineScope()
 {
-    return {"per machine", HKEY_LOCAL_MACHINE, ShellFolder(CSIDL_PROGRAM_FILES) + L"\\" + kProduct, L" /ALLUSERS"};
+    return {"per machine", HKEY_LOCAL_MACHINE, ShellFolder(CSIDL_PROGRAM_FILES) + L"\\" + kProduct, L" /ALLUSERS",
+            ShellFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + kProduct + L".lnk"};
+}
+
+// The program a shortcut starts; empty if it cannot be read.
+std::wstring ShortcutTarget(const std::wstring& strShortcut)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkW* pLink = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&pLink))))
+        return std::wstring();
+    std::wstring strTarget;
+    IPersistFile* pFile = nullptr;
+    if (SUCCEEDED(pLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&pFile)))) {
+        wchar_t szPath[MAX_PATH] = {};
+        if (SUCCEEDED(pFile->Load(strShortcut.c_str(), STGM_READ)) &&
+            SUCCEEDED(pLink->GetPath(szPath, MAX_PATH, nullptr, SLGP_RAWPATH)))
+            strTarget = szPath;
+        pFile->Release();
+    }
+    pLink->Release();
+    return strTarget;
 }
 
 std::wstring ProgramOf(const CScope& scope)
@@ -210,6 +236,7 @@ void RemoveInstallation(const CScope& scope)
     RegDeleteKeyValueW(scope.hRoot, kRunKey, kProduct);
     RegDeleteTreeW(scope.hRoot, kUninstallKey);
     DeleteFolder(scope.strFolder);
+    DeleteFileW(scope.strShortcut.c_str());
 }
 
 // The "SilentSetup" policy of the current user, off unless a test turns it on.
@@ -245,6 +272,10 @@ void ExpectInstalled(const CScope& scope, const wchar_t* pszVersion)
     EXPECT_EQ(SignatureRefusal(uninstaller), L"");
     // Quoted: the folder's name has a space, and the logon start runs the command line.
     EXPECT_EQ(ReadString(scope.hRoot, kRunKey, kProduct), Quoted(program));
+    // Found again in the Start menu of the scope after "Exit".
+    EXPECT_TRUE(lstrcmpiW(ShortcutTarget(scope.strShortcut).c_str(), program.c_str()) == 0)
+        << testing::PrintToString(scope.strShortcut) << " starts "
+        << testing::PrintToString(ShortcutTarget(scope.strShortcut));
 
     const struct {
         const wchar_t* pszName;
@@ -268,6 +299,7 @@ void ExpectRemoved(const CScope& scope)
 {
     SCOPED_TRACE(scope.pszName);
     EXPECT_FALSE(PathExists(scope.strFolder));
+    EXPECT_FALSE(PathExists(scope.strShortcut)) << "the Start-menu shortcut";
     EXPECT_FALSE(ReadString(scope.hRoot, kRunKey, kProduct).has_value());
     EXPECT_FALSE(KeyExists(scope.hRoot, kUninstallKey));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kSettingsKey)) << "the settings";
@@ -321,6 +353,8 @@ protected:
         const HKEY hOtherRoot = scope.hRoot == HKEY_CURRENT_USER ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
         EXPECT_FALSE(KeyExists(hOtherRoot, kUninstallKey));
         EXPECT_FALSE(ReadString(hOtherRoot, kRunKey, kProduct).has_value());
+        const CScope other = scope.hRoot == HKEY_CURRENT_USER ? MachineScope() : UserScope();
+        EXPECT_FALSE(PathExists(other.strShortcut)) << "a shortcut for the other scope";
         const DWORD nProcessId = WaitForMainWindowProcess(kWindowTimeoutMs);
         EXPECT_NE(nProcessId, 0u) << "the installer did not start the program";
         EXPECT_TRUE(lstrcmpiW(ProcessImage(nProcessId).c_str(), ProgramOf(scope).c_str()) == 0)

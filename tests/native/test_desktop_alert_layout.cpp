@@ -166,4 +166,25 @@ TEST_P(CutTest, KeepsTheLongestBeginningThatFits)
 INSTANTIATE_TEST_SUITE_P(Texts, CutTest, testing::ValuesIn(kCutCases),
                          [](const testing::TestParamInfo<CutCase>& info) { return info.param.pszName; });
 
+// A screen reader reads the whole texts, however the popup cuts them to fit.
+TEST(DesktopAlertNameTest, TitleAndTextsEachOnALineOfItsOwnEmptyOnesLeftOut)
+{
+    const struct {
+        const wchar_t* pszTitle;
+        const wchar_t* pszText;
+        const wchar_t* pszLink;
+        const wchar_t* pszName;
+    } cases[] = {
+        {L"Tessaro Notifier", L"", L"Incoming call:\n+4917712345", L"Tessaro Notifier\nIncoming call:\n+4917712345"},
+        {L"Tessaro Notifier", L"Error occured:\nSIM card missing", L"",
+         L"Tessaro Notifier\nError occured:\nSIM card missing"},
+        {L"Tessaro Notifier", L"Upgrading firmware...", L"New Notifier is available.",
+         L"Tessaro Notifier\nUpgrading firmware...\nNew Notifier is available."},
+        {L"", L"", L"link", L"link"},
+        {L"", L"", L"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DesktopAlertName(c.pszTitle, c.pszText, c.pszLink), c.pszName);
+}
+
 }  // namespace

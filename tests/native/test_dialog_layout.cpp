@@ -173,6 +173,47 @@ TEST(DialogLayout, PlacesAtWorkAreaBottomRightKeepingWidth)
         EXPECT_EQ(rc.Width(), 312);
         EXPECT_EQ(rc.Height(), 61);
     }
+    // A work area smaller than the window: its top-left corner stays on the screen.
+    const Rect rcSmall = PlaceBottomRight(Rect{10, 20, 210, 60}, rcWindow, 61);
+    EXPECT_EQ(rcSmall.left, 10);
+    EXPECT_EQ(rcSmall.top, 20);
+    EXPECT_EQ(rcSmall.Width(), 312);
+    EXPECT_EQ(rcSmall.Height(), 61);
+}
+
+// The same mask leaves the window where it is, unless the work area changed meanwhile or
+// the window would show partly off it; a new mask arranges and places it anyway.
+TEST(DialogLayout, PlacesAgainAfterAWorkAreaChangeOrWhenPartlyOutside)
+{
+    const Rect rcWork{0, 0, 1024, 738};
+    const struct {
+        const char* pszName;
+        bool bAreaChanged;
+        Rect rcWindow;
+        uint32_t nMask;
+        bool bApply;
+        bool bPlace;
+    } showings[] = {
+        {"first showing", false, {712, 372, 1024, 738}, 15, true, false},
+        {"same mask, same place", false, {712, 372, 1024, 738}, 15, false, false},
+        {"moved, still inside", false, {5, 6, 317, 372}, 15, false, false},
+        {"work area changed", true, {712, 372, 1024, 738}, 15, false, true},
+        {"the change is used up", false, {712, 372, 1024, 738}, 15, false, false},
+        {"partly right of it", false, {900, 372, 1212, 738}, 15, false, true},
+        {"partly below it", false, {712, 500, 1024, 866}, 15, false, true},
+        {"partly left of it", false, {-5, 6, 307, 372}, 15, false, true},
+        {"changed, with a new mask", true, {712, 372, 1024, 738}, 4, true, false},
+        {"the same mask after it", false, {712, 600, 1024, 738}, 4, false, false},
+    };
+    LayoutState state;
+    for (const auto& showing : showings) {
+        SCOPED_TRACE(showing.pszName);
+        if (showing.bAreaChanged)
+            NoteWorkAreaChanged(state);
+        const LayoutStep step = TakeLayoutStep(state, showing.nMask, LiesWithin(rcWork, showing.rcWindow));
+        EXPECT_EQ(step.bApply, showing.bApply);
+        EXPECT_EQ(step.bPlace, showing.bPlace);
+    }
 }
 
 TEST(DialogLayout, ArrangesOnlyWhenTheMaskChanges)

@@ -1,9 +1,11 @@
 // The updater's decisions that need no window: the name a download is stored under and
 // whether it stays inside the download folder, which addresses are fetched, the sizes of
-// a transfer, what the dialog shows per state, the status log texts, and the gate that
-// holds or stops the worker.
+// a transfer, which answers may become the installer, what the dialog shows per state, the
+// status log texts, the gate that holds or stops the worker and the watch that finds it
+// stuck.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <future>
@@ -12,14 +14,18 @@
 #include <thread>
 #include <vector>
 
+#include "core/AppString.h"
+#include "logic/update/DownloadAnswer.h"
 #include "logic/update/DownloadName.h"
 #include "logic/update/InternetStatusText.h"
 #include "logic/update/ProgressPacer.h"
 #include "logic/update/ReadSize.h"
+#include "logic/update/StallWatch.h"
 #include "logic/update/TransferCount.h"
 #include "logic/update/TransferGate.h"
 #include "logic/update/UpdaterView.h"
 #include "logic/update/WebAddress.h"
+#include "resources/StringIds.h"
 #include "resources/resource.h"
 
 namespace {
@@ -43,7 +49,11 @@ TEST(DownloadName, OnlyPlainNamesStayInTheFolder)
     const std::pair<std::wstring, bool> cases[] = {
         {L"setup.exe", true},
         {L"Notifier Setup 2.1.msi", true},
-        {L"setup.exe?lang=en", true},  // refused by the file creation, with the system's text
+        {L"setup.exe?lang=en", false},  // the system refuses these, but only at the end
+        {L"set*up.exe", false},
+        {L"\"setup\".exe", false},
+        {L"<setup>.exe", false},
+        {L"set|up.exe", false},
         {L"..%2Fsetup.exe", true},
         {L"n\x00E9o.exe", true},
         {L"console.exe", true},
@@ -140,6 +150,114 @@ TEST(TransferCount, ReceivedCountStopsAtTheLargestValue)
     EXPECT_EQ(AddToCount(2147483647, 4096), 2147483647);
     EXPECT_EQ(AddToCount(0, 0xFFFFFFFFu), 2147483647);
     EXPECT_EQ(AddToCount(-7, 10), 10);
+}
+
+// A head as the library keeps it: the status line, the fields, the empty line.
+std::wstring Head(const std::wstring& strStatusLine, const std::wstring& strFields = L"Server: x\r\n")
+{
+    return strStatusLine + L"\r\n" + strFields + L"\r\n";
+}
+
+TEST(DownloadAnswer, OnlyAReadable200WithinTheLimitIsStored)
+{
+    const CContentLength none;
+    const CContentLength small = ParseContentLength(L"1000");
+    const CContentLength atLimit = ParseContentLength(L"1073741824");
+    const CContentLength overLimit = ParseContentLength(L"1073741825");
+    const CContentLength twoGiB = ParseContentLength(L"2147483648");
+    const CContentLength saturated = ParseContentLength(L"99999999999999999999");
+    const struct {
+        const char* pszName;
+        bool bStatusRead;
+        uint32_t nStatus;
+        std::wstring strHead;
+        CContentLength length;
+        DownloadFault nFault;
+    } cases[] = {
+        {"200", true, 200, Head(L"HTTP/1.1 200 OK"), small, DownloadFault::None},
+        {"200 without length", true, 200, Head(L"HTTP/1.0 200 OK"), none, DownloadFault::None},
+        {"exactly 1 GiB", true, 200, Head(L"HTTP/1.1 200 OK"), atLimit, DownloadFault::None},
+        {"1 GiB and a byte", true, 200, Head(L"HTTP/1.1 200 OK"), overLimit, DownloadFault::TooLarge},
+        {"2 GiB", true, 200, Head(L"HTTP/1.1 200 OK"), twoGiB, DownloadFault::TooLarge},
+        {"a length past 64 bits", true, 200, Head(L"HTTP/1.1 200 OK"), saturated, DownloadFault::TooLarge},
+        {"404", true, 404, Head(L"HTTP/1.1 404 Not Found"), small, DownloadFault::Status},
+        {"302 not followed", true, 302, Head(L"HTTP/1.1 302 Found"), small, DownloadFault::Status},
+        {"304", true, 304, Head(L"HTTP/1.1 304 Not Modified"), none, DownloadFault::Status},
+        {"204", true, 204, Head(L"HTTP/1.1 204 No Content"), none, DownloadFault::Status},
+        {"206", true, 206, Head(L"HTTP/1.1 206 Partial Content"), small, DownloadFault::Status},
+        {"500 with a huge length", true, 500, Head(L"HTTP/1.1 500 Oops"), twoGiB, DownloadFault::Status},
+        {"status not read", false, 0, Head(L"HTTP/1.1 200 OK"), small, DownloadFault::Unreadable},
+        {"status 0 (no answer)", true, 0, Head(L"HTTP/1.1 0 "), none, DownloadFault::Unreadable},
+        {"garbage dressed as 200", true, 200, L"HTTP/1.0 200 OK\r\n\r\n", none, DownloadFault::Unreadable},
+        {"no head", true, 200, L"", none, DownloadFault::Unreadable},
+        {"no status line", true, 200, L"GARBAGE\r\nServer: x\r\n\r\n", none, DownloadFault::Unreadable},
+        {"status line differs", true, 200, Head(L"HTTP/1.1 404 Not Found"), none, DownloadFault::Unreadable},
+        {"code past three digits", true, 2000, Head(L"HTTP/1.1 2000 OK"), none, DownloadFault::Unreadable},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckAnswerHead(c.bStatusRead, c.nStatus, c.strHead, c.length), c.nFault) << c.pszName;
+    // Another limit.
+    EXPECT_EQ(CheckAnswerHead(true, 200, Head(L"HTTP/1.1 200 OK"), small, 1000), DownloadFault::None);
+    EXPECT_EQ(CheckAnswerHead(true, 200, Head(L"HTTP/1.1 200 OK"), ParseContentLength(L"1001"), 1000),
+              DownloadFault::TooLarge);
+}
+
+TEST(DownloadAnswer, TheBodyStaysWithinTheLimitAndTheAnnouncedSize)
+{
+    EXPECT_FALSE(IsOverInstallerLimit(0));
+    EXPECT_FALSE(IsOverInstallerLimit(kMaxInstallerBytes));
+    EXPECT_TRUE(IsOverInstallerLimit(kMaxInstallerBytes + 1));
+    EXPECT_EQ(kMaxInstallerBytes, uint64_t{1073741824});
+    EXPECT_FALSE(IsOverInstallerLimit(1000, 1000));
+    EXPECT_TRUE(IsOverInstallerLimit(1001, 1000));
+
+    const CContentLength announced = ParseContentLength(L"1000");
+    EXPECT_FALSE(IsIncompleteBody(announced, 1000));
+    EXPECT_TRUE(IsIncompleteBody(announced, 999));
+    EXPECT_TRUE(IsIncompleteBody(announced, 0));
+    EXPECT_TRUE(IsIncompleteBody(announced, 1001));
+    EXPECT_FALSE(IsIncompleteBody(ParseContentLength(L"0"), 0));
+    // Without a length the end of the connection is the end of the body.
+    EXPECT_FALSE(IsIncompleteBody(CContentLength(), 12345));
+}
+
+TEST(DownloadAnswer, FaultTextsComeFromTheStringTable)
+{
+    EXPECT_EQ(DownloadFaultText(DownloadFault::Status, 302), L"The server did not send the installer (HTTP status 302).");
+    EXPECT_EQ(DownloadFaultText(DownloadFault::Unreadable, 0), AppString(IDS_DOWNLOAD_UNREADABLE_FAULT));
+    EXPECT_EQ(DownloadFaultText(DownloadFault::TooLarge, 0), AppString(IDS_DOWNLOAD_TOO_LARGE_FAULT));
+    EXPECT_EQ(DownloadFaultText(DownloadFault::Incomplete, 0), AppString(IDS_DOWNLOAD_INCOMPLETE_FAULT));
+    EXPECT_EQ(DownloadFaultText(DownloadFault::Stalled, 30),
+              L"The download made no progress for 30 seconds and was given up.");
+    EXPECT_EQ(DownloadFaultText(DownloadFault::None, 0), L"");
+    for (DownloadFault nFault : {DownloadFault::Unreadable, DownloadFault::TooLarge, DownloadFault::Incomplete})
+        EXPECT_FALSE(DownloadFaultText(nFault, 0).empty());
+}
+
+TEST(StallWatch, OnlyABusyWorkerWithoutProgressIsStalled)
+{
+    constexpr uint64_t kLimit = CStallWatch::kLimitMs;
+    EXPECT_EQ(kLimit, 30000u);
+    CStallWatch watch;
+    EXPECT_FALSE(watch.IsStalled(1000000, kLimit)) << "idle from the start";
+
+    watch.Begin(1000);
+    EXPECT_FALSE(watch.IsStalled(1000 + kLimit - 1, kLimit));
+    EXPECT_TRUE(watch.IsStalled(1000 + kLimit, kLimit));
+
+    // Progress counts again from its time.
+    watch.Progress(20000);
+    EXPECT_FALSE(watch.IsStalled(20000 + kLimit - 1, kLimit));
+    EXPECT_TRUE(watch.IsStalled(20000 + kLimit, kLimit));
+
+    // An idle worker (waiting for OK) is never stalled, however long.
+    watch.End();
+    EXPECT_FALSE(watch.IsStalled(20000 + 10 * kLimit, kLimit));
+    // Busy again: counts from the new start, not from the last progress.
+    watch.Begin(500000);
+    EXPECT_FALSE(watch.IsStalled(500000 + kLimit - 1, kLimit));
+    // A clock read before the last stamp (another thread's) is no stall.
+    EXPECT_FALSE(watch.IsStalled(400000, kLimit));
 }
 
 TEST(UpdaterView, EachStateShowsItsControls)
@@ -321,6 +439,31 @@ TEST(TransferGate, OpenPassesPausedHoldsStoppedTurnsBack)
     gate.Resume();
     EXPECT_FALSE(gate.Pass());
     EXPECT_TRUE(gate.IsStopped());
+}
+
+TEST(TransferGate, StopWaitsForAnActUnderWayAndNoneRunsAfterIt)
+{
+    // The worker's report is being posted while the dialog stops it: Stop returns only
+    // once the report is out, and no report follows.
+    CTransferGate gate;
+    std::promise<void> inAct;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::future<bool> first = std::async(std::launch::async, [&] {
+        return gate.PassAnd([&] {
+            inAct.set_value();
+            released.wait();
+        });
+    });
+    inAct.get_future().wait();
+    std::future<void> stop = std::async(std::launch::async, [&] { gate.Stop(); });
+    EXPECT_EQ(stop.wait_for(kHeldFor), std::future_status::timeout) << "Stop returned with a report under way";
+    release.set_value();
+    ASSERT_EQ(stop.wait_for(kBounded), std::future_status::ready);
+    EXPECT_TRUE(first.get());
+    bool bRan = false;
+    EXPECT_FALSE(gate.PassAnd([&] { bRan = true; }));
+    EXPECT_FALSE(bRan);
 }
 
 TEST(TransferGate, StopBeforeResumeTurnsTheHeldWorkerBack)

@@ -31,6 +31,11 @@ TEST(DpiScale, RoundsHalvesAwayFromZeroAsMulDivDoes)
     }
     for (int32_t n : {-41, -1, 0, 1, 7, 10, 18, 41, 132})
         EXPECT_EQ(ScaleToDpi(n, kBaseDpi), n);
+    // Between two DPIs, as a heading's font height and wrap width follow a change.
+    EXPECT_EQ(ScaleBetweenDpi(-11, 96, 144), -17);
+    EXPECT_EQ(ScaleBetweenDpi(-17, 144, 96), -11);
+    EXPECT_EQ(ScaleBetweenDpi(-16, 144, 192), -21);
+    EXPECT_EQ(ScaleBetweenDpi(174, 144, 120), 145);
 }
 
 // The same groups at every DPI, so that only the margins differ: SMS 70 high at (7,7),

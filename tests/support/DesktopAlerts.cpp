@@ -302,9 +302,10 @@ void CPopupWatch::Run()
         const double nNow = SecondsSince(m_start);
         std::vector<std::pair<HWND, RECT>> rects;
         for (HWND hWnd : visible) {
+            // One destroyed since it was found visible has no rectangle: it has gone.
             RECT rc = {};
-            GetWindowRect(hWnd, &rc);
-            rects.emplace_back(hWnd, rc);
+            if (GetWindowRect(hWnd, &rc))
+                rects.emplace_back(hWnd, rc);
         }
         std::vector<HWND> toRead;
         {
@@ -378,4 +379,50 @@ int CPopupWatch::MaxAtOnce() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_nMaxAtOnce;
+}
+
+std::wstring AccessibleNameOf(IAccessible* pAcc, long nChild)
+{
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = nChild;
+    BSTR bstr = nullptr;
+    if (FAILED(pAcc->get_accName(v, &bstr)) || bstr == nullptr)
+        return std::wstring();
+    std::wstring strName(bstr, SysStringLen(bstr));
+    SysFreeString(bstr);
+    return strName;
+}
+
+long AccessibleRoleOf(IAccessible* pAcc, long nChild)
+{
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = nChild;
+    VARIANT role;
+    VariantInit(&role);
+    if (FAILED(pAcc->get_accRole(v, &role)) || role.vt != VT_I4)
+        return 0;
+    return role.lVal;
+}
+
+AccessibleView ReadAccessible(HWND hWnd)
+{
+    // Readers run in an apartment of their own; this thread's stays for its life.
+    static thread_local const bool t_bCom = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    AccessibleView view;
+    IAccessible* pAcc = nullptr;
+    if (!t_bCom ||
+        FAILED(AccessibleObjectFromWindow(hWnd, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&pAcc))))
+        return view;
+    view.bRead = true;
+    view.strName = AccessibleNameOf(pAcc, CHILDID_SELF);
+    view.nRole = AccessibleRoleOf(pAcc, CHILDID_SELF);
+    long nCount = 0;
+    if (SUCCEEDED(pAcc->get_accChildCount(&nCount))) {
+        for (long nChild = 1; nChild <= nCount && nChild < 64; ++nChild)
+            view.children.emplace_back(AccessibleNameOf(pAcc, nChild), AccessibleRoleOf(pAcc, nChild));
+    }
+    pAcc->Release();
+    return view;
 }

@@ -5,14 +5,18 @@
 #pragma once
 #include <windows.h>
 
-#include "tests/support/WindowRects.h"
+#include <oleacc.h>
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <ostream>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "tests/support/WindowRects.h"
 
 inline constexpr wchar_t kPopupClass[] = L"TnDesktopAlertWnd";
 
@@ -51,6 +55,21 @@ std::vector<uint32_t> ScreenPixels(const RECT& rc);
 // The kind of the icon the popup shows on the screen, matched against the program's own
 // image strip; Unknown if the screen cannot be read or nothing matches.
 PopupKind PopupKindOnScreen(HWND hPopup);
+
+// What a screen reader in another process reads of a window's client area: its name and
+// role, and the name and role of each child that is not a window of its own (a popup's
+// link). bRead false if it could not be read.
+struct AccessibleView {
+    bool bRead = false;
+    std::wstring strName;
+    long nRole = 0;
+    std::vector<std::pair<std::wstring, long>> children;
+};
+AccessibleView ReadAccessible(HWND hWnd);
+// The name and the role (ROLE_SYSTEM_) of a child (CHILDID_SELF: the object itself) of an
+// accessible object; empty and 0 when it has none.
+std::wstring AccessibleNameOf(IAccessible* pAcc, long nChild);
+long AccessibleRoleOf(IAccessible* pAcc, long nChild);
 
 struct SeenPopup {
     HWND hWnd = nullptr;

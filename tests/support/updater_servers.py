@@ -16,6 +16,15 @@ The scripted server's paths (NAME is a file of DIR unless said otherwise):
     /slow-nolength/ANY the same without Content-Length
     /late/NAME         NAME's bytes, answered only after LATE_SECONDS
     /empty/ANY         an empty body
+    /silent/SECS/ANY   reads the request and answers nothing; closes after SECS (at most
+                       HOLD_MAX) seconds
+    /trickle/SECS/ANY  sends a head one byte every TRICKLE_PERIOD seconds, never ending it;
+                       closes after SECS (at most HOLD_MAX) seconds
+    /stall/SECS/NAME   announces NAME's size, sends STALL_PART bytes of it, then nothing
+                       for SECS (at most HOLD_MAX) seconds, then closes
+    /redirect/ANY      302 without a Location, with a small body
+    /garbage/ANY       a reply that is no HTTP answer: a garbage line, then bytes
+    /huge/ANY          announces 2 GiB, sends 64 KiB, then closes
     anything else      200 with a small text body
 """
 import argparse
@@ -34,6 +43,10 @@ SLOW_CHUNK = 16 << 10
 RESET_DELAY = 1.5
 SLOW_PERIOD = 0.02
 LATE_SECONDS = 3
+HOLD_MAX = 120
+TRICKLE_PERIOD = 1.0
+STALL_PART = 64 << 10
+HUGE_SIZE = 2 << 30
 
 
 class ScriptedHandler(http.server.BaseHTTPRequestHandler):
@@ -55,6 +68,18 @@ class ScriptedHandler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(length))
         self.send_header("Connection", "close")
         self.end_headers()
+        self.close_connection = True
+
+    @staticmethod
+    def _seconds(text):
+        """A number of seconds from the path, at most HOLD_MAX."""
+        return min(float(text) if re.fullmatch(r"\d+(\.\d+)?", text) else 0, HOLD_MAX)
+
+    def _hold(self, seconds):
+        """Keeps the connection open without sending, for the given seconds (bounded), then
+        closes it."""
+        self.wfile.flush()
+        time.sleep(self._seconds(seconds))
         self.close_connection = True
 
     def do_GET(self):
@@ -100,6 +125,34 @@ class ScriptedHandler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(body)
             elif kind == "empty":
                 self._head(200, 0)
+            elif kind == "silent" and len(parts) >= 2:
+                self._hold(parts[1])
+            elif kind == "trickle" and len(parts) >= 2:
+                head = b"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nX-Padding: " + b"p" * 1000 + b"\r\n\r\n"
+                deadline = time.monotonic() + self._seconds(parts[1])
+                for byte in head:
+                    if time.monotonic() >= deadline:
+                        break
+                    self.wfile.write(bytes([byte]))
+                    self.wfile.flush()
+                    time.sleep(TRICKLE_PERIOD)
+                self.close_connection = True
+            elif kind == "stall" and len(parts) >= 3:
+                body = self._file("/".join(parts[2:]))
+                self._head(200, len(body))
+                self.wfile.write(body[:STALL_PART])
+                self.wfile.flush()
+                self._hold(parts[1])
+            elif kind == "redirect":
+                page = b"<html><body>moved</body></html>"
+                self._head(302, len(page))
+                self.wfile.write(page)
+            elif kind == "garbage":
+                self.wfile.write(b"GARBAGE LINE\r\n\r\nMZ this is no installer")
+                self.close_connection = True
+            elif kind == "huge":
+                self._head(200, HUGE_SIZE)
+                self.wfile.write(b"h" * (64 << 10))
             else:
                 body = b"scripted answer\n"
                 self._head(200, len(body))

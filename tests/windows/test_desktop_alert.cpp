@@ -2,7 +2,9 @@
 // and links; closing by themselves and by the close button, each close reported to the main
 // window before the next popup opens where the last one was; dragging; link clicks as
 // commands of the main window; no activation taken; shutdown; the image strip; and the
-// process's USER and GDI objects over many popups.
+// process's USER and GDI objects over many popups. Then the desktop's wishes, answered by
+// the test where Wine cannot: alerts wait while the user is busy, the pointer holds a popup,
+// the user's duration, what a screen reader hears and follows, and high contrast.
 //
 // A stand-in main window owns the popups and routes the close message to the manager as the
 // program's main window does. The manager is one per process, so the shutdown cases run in
@@ -12,6 +14,7 @@
 // in the sandbox and photographs the display.
 #include <windows.h>
 
+#include <oleacc.h>
 #include <winternl.h>
 
 #include <gmock/gmock.h>
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +34,8 @@
 #include "sys/ResourceModule.h"
 #include "tests/support/ChildScenario.h"
 #include "tests/support/DebugCapture.h"
+#include "tests/support/DesktopAlerts.h"
+#include "tests/support/DesktopAnswers.h"
 #include "tests/support/IconPixels.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ScreenshotHold.h"
@@ -41,7 +47,6 @@ namespace {
 
 CWinApp s_app(L"Tessaro Notifier");
 
-const wchar_t kPopupClass[] = L"TnDesktopAlertWnd";
 const wchar_t kOwnerClass[] = L"TnDesktopAlertTestOwner";
 
 DWORD CountWindows(const wchar_t* pszClass);
@@ -354,7 +359,9 @@ TEST_P(DesktopAlertKindTest, OpensWithTheSettingsItsIconTextAndLink)
     const HICON hSmall = reinterpret_cast<HICON>(SendMessageW(hWnd, WM_GETICON, ICON_SMALL, 0));
     ASSERT_NE(hSmall, nullptr);
     EXPECT_EQ(IconPixels(hSmall), IconPixels(appIcon.Get()));
-    EXPECT_EQ(pPopup->GetWindowText(), L"Tessaro Notifier");
+    // The caption's title heads the window's name, which holds the whole texts for a reader.
+    EXPECT_EQ(pPopup->GetTitle(), L"Tessaro Notifier");
+    EXPECT_EQ(pPopup->GetWindowText(), DesktopAlertName(L"Tessaro Notifier", c.pszPlainText, c.pszLinkText));
 
     // Whole, in the lower-right corner of the work area, where its last position says.
     ASSERT_EQ(WaitFullyShown(), pPopup);
@@ -635,6 +642,232 @@ TEST_F(DesktopAlertTest, TimeFromAddAlertToVisible)
 }
 
 // ---------------------------------------------------------------------------------------
+// A busy user, the pointer on a popup, the user's duration, screen readers, high contrast.
+
+const wchar_t kSmsLink[] = L"From: +4917712345\nReceived 07/03/2009 14:05\nSee you at eight.";
+
+// While the shell says the user is away or busy, alerts wait and the shell is asked again on
+// a timer; once it says they are accepted, they open in their order and the timer stops.
+TEST_F(DesktopAlertTest, WaitWhileTheUserIsBusyAndOpenInOrderOnceAccepted)
+{
+    CDesktopAnswers answers;
+    CDesktopAlert& alerts = CDesktopAlert::GetInstance();
+    const UINT nCheckMs = alerts.m_nBusyCheckMs;
+    alerts.m_nBusyCheckMs = 50;
+    // Not present, busy, full-screen 3D, presentation, quiet time, a full-screen app.
+    for (int32_t nState : {1, 2, 3, 4, 6, 7}) {
+        SCOPED_TRACE(testing::Message() << "state " << nState);
+        CDesktopAnswers::s_nNotificationState = nState;
+        alerts.AddAlert(AlertSms, L"", kSmsLink);
+        alerts.AddAlert(AlertError, L"Error occured:\nSIM card missing", L"");
+        // The timer asks again, and again nothing opens.
+        const int nAsked = CDesktopAnswers::s_nStateQueries;
+        EXPECT_TRUE(PumpUntil([&] { return CDesktopAnswers::s_nStateQueries >= nAsked + 3; }));
+        EXPECT_EQ(OpenPopup(), nullptr);
+        EXPECT_EQ(CountWindows(kPopupClass), 0u);
+        EXPECT_EQ(alerts.GetWaitingCount(), 2u);
+        EXPECT_TRUE(alerts.IsWaitingForTheUser());
+
+        CDesktopAnswers::s_nNotificationState = CDesktopAnswers::kAccepts;
+        ASSERT_TRUE(PumpUntil([] { return OpenPopup() != nullptr; }, 2000));
+        EXPECT_FALSE(alerts.IsWaitingForTheUser()) << "the timer goes once they may open";
+        EXPECT_EQ(OpenPopup()->GetInfo().m_nURLCmdID, 0u) << "the error first";
+        OpenPopup()->ClosePopup();
+        ASSERT_NE(OpenPopup(), nullptr);
+        EXPECT_EQ(OpenPopup()->GetInfo().m_nURLCmdID, static_cast<UINT>(IDC_SMS_TITLE));
+        OpenPopup()->ClosePopup();
+        EXPECT_EQ(OpenPopup(), nullptr);
+        EXPECT_EQ(alerts.GetWaitingCount(), 0u);
+    }
+    alerts.m_nBusyCheckMs = nCheckMs;
+}
+
+// 6 s, or the user's own duration for notifications where it is longer; where the system
+// cannot tell (as under Wine), 6 s.
+TEST_F(DesktopAlertTest, ShowsSixSecondsOrTheUsersLongerDuration)
+{
+    CDesktopAnswers answers;
+    const struct {
+        int32_t nUserSeconds;  // negative: the system cannot tell
+        UINT nShownMs;
+    } cases[] = {{-1, 6000}, {0, 6000}, {5, 6000}, {6, 6000}, {9, 9000}, {300, 300000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nUserSeconds);
+        CDesktopAnswers::s_nMessageDuration = c.nUserSeconds;
+        CDesktopAlert::GetInstance().AddAlert(AlertIncomingCall, L"", L"Incoming call:\n+4917712345");
+        ASSERT_NE(OpenPopup(), nullptr);
+        EXPECT_EQ(OpenPopup()->GetAutoCloseTime(), c.nShownMs);
+        OpenPopup()->ClosePopup();
+    }
+}
+
+// The pointer on a popup holds it open; when the pointer leaves, its whole time starts
+// again. Also where the pointer's messages never reached the popup: it looks for itself.
+TEST_F(DesktopAlertTest, PointerOnThePopupHoldsItAndItsTimeStartsAgainWhenItLeaves)
+{
+    CDesktopAlert& alerts = CDesktopAlert::GetInstance();
+    alerts.m_nAutoCloseTime = 1;
+    const RECT rcWork = WorkArea();
+    for (bool bMessages : {true, false}) {
+        SCOPED_TRACE(bMessages ? "with the pointer's messages" : "without them");
+        const size_t nCloses = Owner().m_closes.size();
+        alerts.AddAlert(AlertSms, L"", kSmsLink);
+        CMFCDesktopAlertWndEx* pPopup = WaitFullyShown();
+        ASSERT_NE(pPopup, nullptr);
+        const HWND hWnd = pPopup->m_hWnd;
+        const POINT ptOn = Centre(WindowRect(hWnd));
+        SetCursorPos(ptOn.x, ptOn.y);
+        if (bMessages) {
+            POINT ptClient = ptOn;
+            ScreenToClient(hWnd, &ptClient);
+            SendMessageW(hWnd, WM_MOUSEMOVE, 0, Lp(ptClient));
+        }
+        EXPECT_TRUE(PumpUntil([pPopup] { return pPopup->IsHeldByPointer(); }, 3000));
+        // Twice its time goes by, and it stays.
+        EXPECT_FALSE(PumpUntil([&] { return Owner().m_closes.size() > nCloses; }, 2000));
+
+        SetCursorPos(rcWork.left + 2, (rcWork.top + rcWork.bottom) / 2);
+        if (bMessages)
+            SendMessageW(hWnd, WM_MOUSELEAVE, 0, 0);
+        const ULONGLONG nLeft = GetTickCount64();
+        ASSERT_TRUE(WaitClosed(nCloses + 1, 5000));
+        EXPECT_GE(Owner().m_closes.back().nTick - nLeft, 950u) << "its whole time after the pointer left";
+    }
+}
+
+std::vector<std::pair<HWND, LONG>> s_alertEvents;
+
+void CALLBACK OnAlertEvent(HWINEVENTHOOK, DWORD nEvent, HWND hWnd, LONG nObject, LONG nChild, DWORD, DWORD)
+{
+    if (nEvent == EVENT_SYSTEM_ALERT && nChild == CHILDID_SELF)
+        s_alertEvents.emplace_back(hWnd, nObject);
+}
+
+// A screen reader hears a popup as it opens (the system's alert event on its client area,
+// whose name is the popup's whole text), and finds its link, reads it and follows it.
+TEST_F(DesktopAlertTest, AnnouncedWithItsWholeTextAndItsLinkCanBeFollowed)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    const HWINEVENTHOOK hHook = SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr, OnAlertEvent,
+                                                GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hHook, nullptr);
+    for (const KindCase& c : kKindCases) {
+        SCOPED_TRACE(c.pszName);
+        s_alertEvents.clear();
+        Owner().m_commands.clear();
+        CDesktopAlert::GetInstance().AddAlert(c.nKind, c.pszPlainText, c.pszLinkText);
+        CMFCDesktopAlertWndEx* pPopup = OpenPopup();
+        ASSERT_NE(pPopup, nullptr);
+        const HWND hWnd = pPopup->m_hWnd;
+        EXPECT_TRUE(PumpUntil([&] { return !s_alertEvents.empty(); }));
+        EXPECT_THAT(s_alertEvents, testing::ElementsAre(std::pair<HWND, LONG>(hWnd, OBJID_CLIENT)));
+
+        const AccessibleView view = ReadAccessible(hWnd);
+        ASSERT_TRUE(view.bRead);
+        EXPECT_EQ(view.strName, DesktopAlertName(L"Tessaro Notifier", c.pszPlainText, c.pszLinkText));
+        EXPECT_EQ(view.nRole, ROLE_SYSTEM_ALERT);
+        const bool bLink = c.pszLinkText[0] != L'\0';
+        if (!bLink)
+            EXPECT_THAT(view.children, testing::IsEmpty());
+        else
+            EXPECT_THAT(view.children,
+                        testing::ElementsAre(std::pair<std::wstring, long>(c.pszLinkText, ROLE_SYSTEM_LINK)));
+        IAccessible* pAcc = nullptr;
+        ASSERT_EQ(
+            AccessibleObjectFromWindow(hWnd, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&pAcc)),
+            S_OK);
+        if (bLink) {
+            VARIANT child;
+            child.vt = VT_I4;
+            child.lVal = 1;
+            BSTR bstrAction = nullptr;
+            EXPECT_EQ(pAcc->get_accDefaultAction(child, &bstrAction), S_OK);
+            EXPECT_STREQ(bstrAction, L"Open");
+            SysFreeString(bstrAction);
+            RECT rcLink = pPopup->GetPartRect(CMFCDesktopAlertWnd::PartLink);
+            MapWindowPoints(hWnd, nullptr, reinterpret_cast<POINT*>(&rcLink), 2);
+            long x = 0, y = 0, cx = 0, cy = 0;
+            EXPECT_EQ(pAcc->accLocation(&x, &y, &cx, &cy, child), S_OK);
+            const RECT rcReported = {x, y, x + cx, y + cy};
+            EXPECT_TRUE(EqualRect(&rcReported, &rcLink));
+            VARIANT hit;
+            VariantInit(&hit);
+            const POINT ptLink = Centre(rcLink);
+            EXPECT_EQ(pAcc->accHitTest(ptLink.x, ptLink.y, &hit), S_OK);
+            EXPECT_TRUE(hit.vt == VT_I4 && hit.lVal == 1);
+            // Followed as a click on it would.
+            EXPECT_EQ(pAcc->accDoDefaultAction(child), S_OK);
+            EXPECT_TRUE(PumpUntil([] { return !Owner().m_commands.empty(); }));
+            EXPECT_THAT(Owner().m_commands,
+                        testing::ElementsAre(std::pair<WPARAM, LPARAM>(MAKEWPARAM(c.nCommand, 0), 0)));
+        }
+        pAcc->Release();
+        pPopup->ClosePopup();
+    }
+    UnhookWinEvent(hHook);
+    CoUninitialize();
+}
+
+// A pixel of what the popup draws, read through WM_PRINTCLIENT.
+COLORREF DrawnPixel(HWND hWnd, POINT pt)
+{
+    const RECT rc = WindowRect(hWnd);
+    HDC hScreen = GetDC(nullptr);
+    HDC hMemory = CreateCompatibleDC(hScreen);
+    HBITMAP hBitmap = CreateCompatibleBitmap(hScreen, rc.right - rc.left, rc.bottom - rc.top);
+    ReleaseDC(nullptr, hScreen);
+    HGDIOBJ hOld = SelectObject(hMemory, hBitmap);
+    SendMessageW(hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(hMemory), PRF_CLIENT);
+    const COLORREF colour = GetPixel(hMemory, pt.x, pt.y);
+    SelectObject(hMemory, hOld);
+    DeleteObject(hBitmap);
+    DeleteDC(hMemory);
+    return colour;
+}
+
+// Under high contrast a popup is opaque and drawn in the system's colours; it follows a
+// change either way while it shows (WM_SETTINGCHANGE for high contrast, WM_SYSCOLORCHANGE).
+TEST_F(DesktopAlertTest, HighContrastMakesItOpaqueInTheSystemColoursAndIsFollowed)
+{
+    CDesktopAnswers answers;
+    CDesktopAnswers::s_bHighContrast = true;
+    CDesktopAlert::GetInstance().AddAlert(AlertSms, L"", kSmsLink);
+    CMFCDesktopAlertWndEx* pPopup = WaitFullyShown();
+    ASSERT_NE(pPopup, nullptr);
+    const HWND hWnd = pPopup->m_hWnd;
+    const RECT rcCaption = pPopup->GetPartRect(CMFCDesktopAlertWnd::PartCaption);
+    const RECT rcClient = WindowRect(hWnd);
+    const POINT ptBorder = {0, 0};
+    const POINT ptCaption = {rcCaption.right - 1, rcCaption.top};
+    const POINT ptBody = {2, rcClient.bottom - rcClient.top - 3};
+
+    const struct {
+        const char* pszName;
+        UINT nMsg;  // 0: as opened
+        bool bHighContrast;
+    } steps[] = {
+        {"opened under high contrast", 0, true},
+        {"high contrast off", WM_SETTINGCHANGE, false},
+        {"on again, with the colours", WM_SYSCOLORCHANGE, true},
+        {"off again, with the colours", WM_SYSCOLORCHANGE, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.pszName);
+        CDesktopAnswers::s_bHighContrast = step.bHighContrast;
+        if (step.nMsg != 0)
+            SendMessageW(hWnd, step.nMsg, step.nMsg == WM_SETTINGCHANGE ? SPI_SETHIGHCONTRAST : 0, 0);
+        EXPECT_EQ(pPopup->IsHighContrast(), step.bHighContrast);
+        BYTE nAlpha = 0;
+        ASSERT_TRUE(GetLayeredWindowAttributes(hWnd, nullptr, &nAlpha, nullptr));
+        EXPECT_EQ(nAlpha, step.bHighContrast ? 255 : 200);
+        EXPECT_EQ(DrawnPixel(hWnd, ptBorder), step.bHighContrast ? GetSysColor(COLOR_WINDOWFRAME) : RGB(70, 96, 130));
+        EXPECT_EQ(DrawnPixel(hWnd, ptCaption),
+                  step.bHighContrast ? GetSysColor(COLOR_ACTIVECAPTION) : RGB(47, 92, 150));
+        EXPECT_EQ(DrawnPixel(hWnd, ptBody), step.bHighContrast ? GetSysColor(COLOR_WINDOW) : RGB(250, 251, 253));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
 // The image strip.
 
 TEST(ToolBarImagesTest, CutsTheKindImagesWithATransparentBackground)
@@ -819,6 +1052,30 @@ TN_CHILD_SCENARIO(AlertScreenshots)
         if (!HoldForScreenshot(scene.pszScene))
             nResult = 4;
         pPopup->ClosePopup();
+    }
+
+    // An SMS under high contrast, in the colours of a black high-contrast scheme. Wine keeps
+    // the system's colours in the prefix, so they go back as they were at once.
+    const int aElements[] = {COLOR_WINDOW,      COLOR_WINDOWTEXT, COLOR_WINDOWFRAME, COLOR_ACTIVECAPTION,
+                             COLOR_CAPTIONTEXT, COLOR_HOTLIGHT,   COLOR_HIGHLIGHT,   COLOR_HIGHLIGHTTEXT};
+    const COLORREF aContrast[] = {RGB(0, 0, 0),       RGB(255, 255, 255), RGB(255, 255, 255), RGB(128, 0, 128),
+                                  RGB(255, 255, 255), RGB(255, 255, 0),   RGB(26, 235, 255),  RGB(0, 0, 0)};
+    COLORREF aSaved[std::size(aElements)];
+    for (size_t i = 0; i < std::size(aElements); ++i)
+        aSaved[i] = GetSysColor(aElements[i]);
+    {
+        CDesktopAnswers answers;
+        CDesktopAnswers::s_bHighContrast = true;
+        SetSysColors(static_cast<int>(std::size(aElements)), aElements, aContrast);
+        alerts.AddAlert(AlertSms, L"", kSmsLink);
+        CMFCDesktopAlertWndEx* pPopup = OpenPopup();
+        if (pPopup == nullptr || !PumpUntil([pPopup] { return pPopup->IsFullyShown(); }))
+            nResult = 3;
+        else if (!HoldForScreenshot(L"contrast"))
+            nResult = 4;
+        if (pPopup != nullptr)
+            pPopup->ClosePopup();
+        SetSysColors(static_cast<int>(std::size(aElements)), aElements, aSaved);
     }
     return nResult;
 }

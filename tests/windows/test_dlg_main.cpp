@@ -1,7 +1,9 @@
 // The main window made from the program's own template 102 and driven in-process: what a
 // refresh puts into the status group and the tray icon, the layout of the groups on the real
 // controls, the semibold headings after an activation change, the keys and requests the
-// window ignores or obeys, and hiding when another window takes the activation.
+// window ignores or obeys, and hiding when another window takes the activation. Then the
+// desktop's wishes: the tray icon from the keyboard and the mouse, the taskbar's theme, high
+// contrast, the names a screen reader reads, a changed work area, and a busy user.
 //
 // One window serves the whole binary, as one serves the program: the layout measures its
 // groups once per process. Its timer is killed as soon as it is made, so it never tries the
@@ -12,6 +14,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <oleacc.h>
 #include <shellapi.h>
 
 #include <gmock/gmock.h>
@@ -20,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,9 +31,12 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "framework/WinThread.h"
+#include "logic/alerts/SmsMessage.h"
 #include "logic/status/DialogLayout.h"
 #include "resources/resource.h"
 #include "tests/support/ChildScenario.h"
+#include "tests/support/DesktopAlerts.h"
+#include "tests/support/DesktopAnswers.h"
 #include "tests/support/IconPixels.h"
 #include "tests/support/MemorySettings.h"
 #include "tests/support/MessagePump.h"
@@ -38,6 +45,8 @@
 #include "tests/support/TextExtent.h"
 #include "tests/support/WindowRects.h"
 #include "tools/sim/MessageEncoder.h"
+#include "ui/alerts/DesktopAlert.h"
+#include "ui/alerts/MFCDesktopAlertWndEx.h"
 #include "ui/app/AppMain.h"
 #include "ui/status/DlgMain.h"
 
@@ -111,6 +120,9 @@ bool PrepareProcess()
         if (hWatcher == nullptr)
             return false;
         CloseHandle(hWatcher);
+        // The accessible names are read here as a screen reader reads them.
+        if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+            return false;
         INITCOMMONCONTROLSEX icc = {sizeof(icc), 0xFF};
         INITCOMMONCONTROLSEX iccLink = {sizeof(iccLink), ICC_LINK_CLASS};
         if (!InitCommonControlsEx(&icc) || !InitCommonControlsEx(&iccLink))
@@ -125,7 +137,9 @@ bool PrepareProcess()
     return s_bReady;
 }
 
-// The window under test, with counters on the keys' commands and on its own deletion.
+// The window under test, with counters on the keys' commands and on its own deletion, and a
+// watch on the tray menu: each one opened is noted with its default item and its place, and
+// closed again once it waits for the user (after onMenu, if set).
 class CProbedDlgMain : public CDlgMain {
 public:
     ~CProbedDlgMain() override
@@ -137,6 +151,29 @@ public:
     static inline bool s_bIconAddedAtDeletion = false;
     int m_nOk = 0;
     int m_nCancel = 0;
+    int m_nMenus = 0;
+    UINT m_nMenuDefault = 0;
+    RECT m_rcMenu = {};
+    bool (*m_pfnOnMenu)() = nullptr;
+
+    LRESULT WindowProc(UINT nMsg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (nMsg == WM_INITMENUPOPUP) {
+            ++m_nMenus;
+            m_nMenuDefault = GetMenuDefaultItem(reinterpret_cast<HMENU>(wParam), FALSE, 0);
+            m_bMenuSeen = false;
+        } else if (nMsg == WM_ENTERIDLE && wParam == MSGF_MENU && !m_bMenuSeen) {
+            m_bMenuSeen = true;
+            ::GetWindowRect(reinterpret_cast<HWND>(lParam), &m_rcMenu);
+            if (m_pfnOnMenu != nullptr)
+                m_pfnOnMenu();
+            EndMenu();
+        }
+        return CDlgMain::WindowProc(nMsg, wParam, lParam);
+    }
+
+private:
+    bool m_bMenuSeen = false;
 
 protected:
     void OnOK() override
@@ -280,6 +317,7 @@ struct CreationRecord {
     int nErrorBoxes = 0;
     std::wstring strTip;
     uint32_t nTrayImage = 0;
+    bool bVersion4 = false;
     std::map<int, bool> statusShown;  // the device-status group's controls
     std::wstring strNoConnection;
     RECT rcWindow = {};                 // after the window's first placement
@@ -306,6 +344,7 @@ protected:
         s_record.bAdded = s_pDlg->m_notifyIcon.IsAdded();
         s_record.nErrorBoxes = g_nErrorBoxes;
         s_record.strTip = s_pDlg->m_notifyIcon.Record().szTip;
+        s_record.bVersion4 = s_pDlg->m_notifyIcon.UsesVersion4();
         s_record.nTrayImage = TrayImageId(s_pDlg->m_notifyIcon.Record().hIcon);
         for (const int32_t* pId = s_deviceStatusGroupIds; *pId != 0; ++pId)
             s_record.statusShown[*pId] = HasVisibleStyle(hDlg, *pId);
@@ -375,6 +414,8 @@ TEST_F(MainWindow, AfterCreationShowsLinkDownIconWithoutTooltip)
     EXPECT_TRUE(s_record.bAdded);
     EXPECT_EQ(s_record.strTip, L"");
     EXPECT_EQ(s_record.nTrayImage, static_cast<uint32_t>(IDI_TRAY_NONE));
+    // Asked for right after the add: the keyboard's notifications come with version 4.
+    EXPECT_TRUE(s_record.bVersion4);
     EXPECT_THAT(s_record.log, ElementsAre(L"CNotifyIcon::SetText: improper call, ignored.\n"));
     EXPECT_EQ(s_record.strNoConnection, L"No connection to the router");
     const std::map<int, bool> expected = {{1010, true}, {1013, false}, {1001, false},
@@ -553,12 +594,14 @@ TEST_F(MainWindow, NewTaskbarGetsTheIconBackWithItsTooltip)
     ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &probe));  // as a shell that went away forgets it
 
     SendMessageW(Dlg(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
-    EXPECT_EQ(dlg.m_notifyIcon.ShellCallCount(), nShellCalls + 1);
+    // The add, and the version-4 notifications asked for anew: a new shell starts at the old.
+    EXPECT_EQ(dlg.m_notifyIcon.ShellCallCount(), nShellCalls + 2);
+    EXPECT_TRUE(dlg.m_notifyIcon.UsesVersion4());
     EXPECT_EQ(dlg.m_notifyIcon.Record().uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
     EXPECT_STREQ(dlg.m_notifyIcon.Record().szTip, L"Registered to Provider\nHSDPA\nGood signal");
     EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &probe));  // the shell has it again
     PumpPending();
-    EXPECT_EQ(dlg.m_notifyIcon.ShellCallCount(), nShellCalls + 1);
+    EXPECT_EQ(dlg.m_notifyIcon.ShellCallCount(), nShellCalls + 2);
     EXPECT_EQ(g_nErrorBoxes, 0);
     EXPECT_THAT(g_log, IsEmpty());
 }
@@ -933,6 +976,216 @@ TEST_F(MainWindow, DeactivationHidesTheShownWindow)
 }
 
 // ---------------------------------------------------------------------------------------
+// The tray icon from the keyboard and the mouse, the taskbar's theme, high contrast, screen
+// readers, the work area, a busy user.
+
+// The shell's notifications with version 4, as it sends them for each input (posted as it
+// posts them, the event and the icon in lParam, the point it belongs to in wParam): the
+// mouse does what it always did, the keyboard what the mouse's double click and right click
+// do, and a menu opened from the keyboard opens at the icon, not at the pointer.
+TEST_F(MainWindow, TrayIconAnswersTheKeyboardAndTheMouseAsBefore)
+{
+    ASSERT_TRUE(s_pDlg->m_notifyIcon.UsesVersion4());
+    const POINT ptIcon = {300, 400};
+    POINT ptWas = {};
+    GetCursorPos(&ptWas);
+    SetCursorPos(20, 20);
+    const struct {
+        const char* pszName;
+        std::vector<UINT> events;
+        bool bShows;
+        int nMenus;
+    } inputs[] = {
+        {"single click", {WM_LBUTTONDOWN, WM_LBUTTONUP, NIN_SELECT}, false, 0},
+        {"double click",
+         {WM_LBUTTONDOWN, WM_LBUTTONUP, NIN_SELECT, WM_LBUTTONDBLCLK, WM_LBUTTONUP, NIN_SELECT},
+         true,
+         0},
+        {"right click", {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_CONTEXTMENU}, false, 1},
+        {"Enter or Space", {NIN_KEYSELECT}, true, 0},
+        {"Shift+F10 or the menu key", {WM_CONTEXTMENU}, false, 1},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.pszName);
+        SetUp();
+        s_pDlg->m_nMenus = 0;
+        s_pDlg->m_rcMenu = RECT{};
+        for (UINT nEvent : input.events)
+            PostMessageW(Dlg(), WM_APP_TRAY_NOTIFY, MAKEWPARAM(ptIcon.x, ptIcon.y), MAKELPARAM(nEvent, 1));
+        PumpPending();  // a menu runs its loop in here, and the watch closes it
+        EXPECT_EQ(IsWindowVisible(Dlg()) != FALSE, input.bShows);
+        EXPECT_EQ(s_pDlg->m_nMenus, input.nMenus);
+        if (input.nMenus > 0) {
+            EXPECT_EQ(s_pDlg->m_nMenuDefault, static_cast<UINT>(ID_TRAY_NOTIFIER_VIEW)) << "drawn in bold";
+            // Its bottom-left corner at the icon.
+            EXPECT_EQ(s_pDlg->m_rcMenu.left, ptIcon.x);
+            EXPECT_EQ(s_pDlg->m_rcMenu.bottom, ptIcon.y);
+        }
+        TearDown();
+    }
+    SetCursorPos(ptWas.x, ptWas.y);
+}
+
+// The tray images of the taskbar's theme, switched when the theme changes; a missing value
+// is a dark taskbar. The shell gets the new image at once.
+TEST_F(MainWindow, TrayImagesFollowTheTaskbarsTheme)
+{
+    const wchar_t kPersonalize[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+    CDlgMain& dlg = *s_pDlg;
+    Registered(dlg);
+    PumpPending();
+    const struct {
+        const char* pszName;
+        std::optional<DWORD> value;
+        bool bLight;
+    } steps[] = {{"light", 1, true}, {"dark", 0, false}, {"light again", 1, true}, {"no value", std::nullopt, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.pszName);
+        if (step.value)
+            ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"SystemUsesLightTheme", REG_DWORD, &*step.value,
+                                      sizeof(DWORD)),
+                      ERROR_SUCCESS);
+        else
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"SystemUsesLightTheme");
+        SendMessageW(Dlg(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
+        EXPECT_EQ(dlg.m_notifyIcon.IsLightTaskbar(), step.bLight);
+        const HICON hIcon = dlg.m_notifyIcon.Record().hIcon;
+        if (step.bLight)
+            EXPECT_EQ(ImageIdOf(hIcon, IDI_TRAY_LIGHT_UNSEEN_0, IDI_TRAY_LIGHT_NONE, 16), IDI_TRAY_LIGHT_3);
+        else
+            EXPECT_EQ(TrayImageId(hIcon), static_cast<uint32_t>(IDI_TRAY_3));
+        EXPECT_FALSE(dlg.m_notifyIcon.NeedsFlush());
+    }
+    EXPECT_EQ(g_nErrorBoxes, 0);
+}
+
+// Under high contrast the group titles take the system's link colour instead of their
+// red-orange, and follow a change without a restart.
+TEST_F(MainWindow, TitlesTakeTheSystemLinkColourUnderHighContrast)
+{
+    CDesktopAnswers answers;
+    const auto textColour = [&](int nId) {
+        HDC hDC = CreateCompatibleDC(nullptr);
+        SendMessageW(Dlg(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hDC),
+                     reinterpret_cast<LPARAM>(GetDlgItem(Dlg(), nId)));
+        const COLORREF colour = GetTextColor(hDC);
+        DeleteDC(hDC);
+        return colour;
+    };
+    const COLORREF nUsersColour = textColour(IDC_USERS);
+    const struct {
+        const char* pszName;
+        UINT nMsg;
+        bool bHighContrast;
+    } steps[] = {
+        {"turned on", WM_SETTINGCHANGE, true},
+        {"off, with the colours", WM_SYSCOLORCHANGE, false},
+        {"on, with the colours", WM_SYSCOLORCHANGE, true},
+        {"turned off", WM_SETTINGCHANGE, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.pszName);
+        CDesktopAnswers::s_bHighContrast = step.bHighContrast;
+        SendMessageW(Dlg(), step.nMsg, step.nMsg == WM_SETTINGCHANGE ? SPI_SETHIGHCONTRAST : 0, 0);
+        for (int nId : {IDC_SMS_TITLE, IDC_CALLS_TITLE, IDC_STATUS_TITLE, IDC_UPDATE_TITLE})
+            EXPECT_EQ(textColour(nId), step.bHighContrast ? GetSysColor(COLOR_HOTLIGHT) : RGB(255, 69, 0)) << nId;
+        EXPECT_EQ(textColour(IDC_USERS), nUsersColour);
+    }
+}
+
+// What a screen reader reads for each control that shows only an image: the text of its
+// tooltip, read anew each time (the signal's follows the signal).
+TEST_F(MainWindow, IconOnlyControlsAreNamedByTheirTooltips)
+{
+    Registered(*s_pDlg);
+    PumpPending();
+    const struct {
+        int nId;
+        const wchar_t* pszName;
+    } controls[] = {
+        {IDC_SMS_ICON, L"Open Tessaro SMS Inbox"}, {IDC_CALLS_ICON, L"Open Tessaro Missed Calls List"},
+        {IDC_SMS_PREV, L"Previous SMS message"},   {IDC_SMS_NEXT, L"Next SMS message"},
+        {IDC_SIGNAL_ICON, L"Good signal"},
+    };
+    for (const auto& control : controls) {
+        SCOPED_TRACE(control.nId);
+        IAccessible* pAcc = nullptr;
+        ASSERT_EQ(AccessibleObjectFromWindow(GetDlgItem(Dlg(), control.nId), OBJID_CLIENT, __uuidof(IAccessible),
+                                             reinterpret_cast<void**>(&pAcc)),
+                  S_OK);
+        EXPECT_EQ(AccessibleNameOf(pAcc, CHILDID_SELF), control.pszName);
+        EXPECT_EQ(AccessibleRoleOf(pAcc, CHILDID_SELF), ROLE_SYSTEM_GRAPHIC);
+        if (control.nId == IDC_SIGNAL_ICON) {
+            s_pDlg->SetSignalStrength(5);
+            EXPECT_EQ(AccessibleNameOf(pAcc, CHILDID_SELF), L"Excellent signal");
+        }
+        pAcc->Release();
+    }
+}
+
+// A changed work area (announced by WM_SETTINGCHANGE) or display (WM_DISPLAYCHANGE): the next
+// showing goes to the new work area's corner, even with the same groups. Without either, a
+// window still inside the work area stays where it is, and one that would show partly
+// outside goes to the corner too.
+TEST_F(MainWindow, NextShowingGoesToTheCornerOfTheNewWorkArea)
+{
+    const RECT rcOriginal = WorkArea();
+    s_pDlg->ShowStatusWindow();
+    const struct {
+        const char* pszName;
+        RECT rcWork;
+        UINT nMsg;  // what tells the window, if anything
+        LONG nRight;
+        LONG nBottom;  // where the window's corner is afterwards
+    } steps[] = {
+        {"work area changed", {0, 0, 1000, 700}, WM_SETTINGCHANGE, 1000, 700},
+        {"changed without a word, still inside", {0, 0, 1100, 800}, 0, 1000, 700},
+        {"then the display changed", {0, 0, 1100, 800}, WM_DISPLAYCHANGE, 1100, 800},
+        {"changed without a word, partly outside", {0, 0, 900, 600}, 0, 900, 600},
+        {"back as it was", rcOriginal, WM_SETTINGCHANGE, rcOriginal.right, rcOriginal.bottom},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.pszName);
+        // For this process only, under Wine; the window is told by the test itself.
+        RECT rcWork = step.rcWork;
+        ASSERT_TRUE(SystemParametersInfoW(SPI_SETWORKAREA, 0, &rcWork, 0));
+        if (step.nMsg == WM_SETTINGCHANGE)
+            SendMessageW(Dlg(), WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+        else if (step.nMsg == WM_DISPLAYCHANGE)
+            SendMessageW(Dlg(), WM_DISPLAYCHANGE, 32, MAKELPARAM(step.rcWork.right, step.rcWork.bottom));
+        s_pDlg->ShowStatusWindow();
+        const RECT rcWindow = WindowRect(Dlg());
+        EXPECT_EQ(rcWindow.right, step.nRight);
+        EXPECT_EQ(rcWindow.bottom, step.nBottom);
+    }
+}
+
+// While the user is busy, a new SMS shows in the tray's mark and the status window at once;
+// its popup waits until the user accepts alerts again.
+TEST_F(MainWindow, BusyUserGetsTheNewsAtOnceAndThePopupLater)
+{
+    CDesktopAnswers answers;
+    CDesktopAnswers::s_nNotificationState = CDesktopAnswers::kBusy;
+    CDesktopAlert& alerts = CDesktopAlert::GetInstance();
+    alerts.m_nBusyCheckMs = 50;
+    const SimBytes message = EncodeSms("07/03/2009 14:05", "+4912345678", "Meet at eight", 9001);
+    s_pDlg->ProcessReceivedSmsMessage(message.data(), message.size());
+    PumpPending();
+    EXPECT_EQ(TrayImageId(s_pDlg->m_notifyIcon.Record().hIcon), static_cast<uint32_t>(IDI_TRAY_UNSEEN_NONE));
+    ASSERT_NE(s_pDlg->m_smsList.m_pCurrent, nullptr);
+    EXPECT_EQ(ItemText(Dlg(), IDC_SMS_SENDER), s_pDlg->m_smsList.m_pCurrent->GetSenderText());
+    EXPECT_EQ(ItemText(Dlg(), IDC_SMS_TEXT), L"Meet at eight");
+    EXPECT_EQ(CDesktopAlert::s_pPopup, nullptr);
+    EXPECT_EQ(alerts.GetWaitingCount(), 1u);
+
+    CDesktopAnswers::s_nNotificationState = CDesktopAnswers::kAccepts;
+    EXPECT_TRUE(PumpUntil([] { return CDesktopAlert::s_pPopup != nullptr; }));
+    if (auto* pPopup = static_cast<CMFCDesktopAlertWndEx*>(CDesktopAlert::s_pPopup))
+        pPopup->ClosePopup();
+    alerts.m_nBusyCheckMs = 1000;
+}
+
+// ---------------------------------------------------------------------------------------
 // The end: WM_APP+3 from a "/STOP" start. A window of its own, which is never shown.
 
 TEST(MainWindowEnd, StopRequestDestroysWindowRemovesIconAndDeletesObject)
@@ -1018,6 +1271,113 @@ TN_CHILD_SCENARIO(StatusScreenshots)
         return 5;
     dlg.DestroyWindow();
     return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// For screenshots: the program's tray images after the taskbar's theme became dark, then
+// light, each set drawn at the tray's size on a stand-in taskbar of that theme's colour
+// across the bottom of the screen (the icon's state in the tray first, then all fourteen);
+// then the tray menu opened from the keyboard at the icon, with its default item
+// (shot-dark, shot-light, shot-menu).
+
+struct TaskbarScene {
+    COLORREF colour = 0;
+    std::vector<HICON> set;  // the fourteen images of the set
+    HICON hShown = nullptr;  // what the tray shows now
+};
+TaskbarScene s_taskbar;
+
+// The set from the left, then, at the right where the notification area is, the icon as the
+// tray shows it; all at the tray's size.
+LRESULT CALLBACK TaskbarProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (nMsg != WM_PAINT)
+        return DefWindowProcW(hWnd, nMsg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC hDC = BeginPaint(hWnd, &ps);
+    RECT rc = {};
+    GetClientRect(hWnd, &rc);
+    SetBkColor(hDC, s_taskbar.colour);
+    ExtTextOutW(hDC, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
+    const int nSize = GetSystemMetrics(SM_CXSMICON);
+    const int y = (rc.bottom - nSize) / 2;
+    int x = 16;
+    for (HICON hIcon : s_taskbar.set) {
+        DrawIconEx(hDC, x, y, hIcon, nSize, nSize, 0, nullptr, DI_NORMAL);
+        x += nSize + 8;
+    }
+    DrawIconEx(hDC, rc.right - 60 - nSize / 2, y, s_taskbar.hShown, nSize, nSize, 0, nullptr, DI_NORMAL);
+    EndPaint(hWnd, &ps);
+    return 0;
+}
+
+TN_CHILD_SCENARIO(DesktopScreenshots)
+{
+    if (!PrepareProcess())
+        return 2;
+    CProbedDlgMain* pDlg = MakeMainWindow();
+    if (pDlg == nullptr)
+        return 3;
+    CDlgMain& dlg = *pDlg;
+    Registered(dlg);
+    dlg.m_bUnseenEvents = 1;
+    dlg.RefreshDisplay();
+    PumpPending();
+
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = TaskbarProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TnTestTaskbar";
+    RegisterClassW(&wc);
+    const int cx = GetSystemMetrics(SM_CXSCREEN);
+    const int cy = GetSystemMetrics(SM_CYSCREEN);
+    HWND hTaskbar = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, wc.lpszClassName, L"",
+                                    WS_POPUP, 0, cy - 40, cx, 40, nullptr, nullptr, wc.hInstance, nullptr);
+    if (hTaskbar == nullptr)
+        return 4;
+
+    const wchar_t kPersonalize[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+    const struct {
+        const wchar_t* pszScene;
+        DWORD nLight;
+        COLORREF colour;  // the taskbars of Windows 11's dark and light themes
+    } themes[] = {{L"dark", 0, RGB(32, 32, 32)}, {L"light", 1, RGB(243, 243, 243)}};
+    const uint32_t aIds[] = {IDI_TRAY_0,        IDI_TRAY_1,          IDI_TRAY_2,        IDI_TRAY_3,
+                             IDI_TRAY_4,        IDI_TRAY_5,          IDI_TRAY_NONE,     IDI_TRAY_UNSEEN_0,
+                             IDI_TRAY_UNSEEN_1, IDI_TRAY_UNSEEN_2,   IDI_TRAY_UNSEEN_3, IDI_TRAY_UNSEEN_4,
+                             IDI_TRAY_UNSEEN_5, IDI_TRAY_UNSEEN_NONE};
+    int nResult = 0;
+    for (const auto& theme : themes) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"SystemUsesLightTheme", REG_DWORD, &theme.nLight,
+                        sizeof(DWORD));
+        SendMessageW(dlg.m_hWnd, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
+        s_taskbar.colour = theme.colour;
+        s_taskbar.set.clear();
+        for (uint32_t nId : aIds) {
+            dlg.m_notifyIcon.Show(nId);
+            s_taskbar.set.push_back(dlg.m_notifyIcon.Record().hIcon);
+        }
+        // Back to the router's state: the image the tray shows.
+        dlg.RefreshDisplay();
+        PumpPending();
+        s_taskbar.hShown = dlg.m_notifyIcon.Record().hIcon;
+        ShowWindow(hTaskbar, SW_SHOWNOACTIVATE);
+        InvalidateRect(hTaskbar, nullptr, TRUE);
+        if (!HoldForScreenshot(theme.pszScene))
+            nResult = 5;
+    }
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"SystemUsesLightTheme");
+    SendMessageW(dlg.m_hWnd, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
+
+    // The menu, as Shift+F10 opens it on the icon at the bottom right of the stand-in taskbar.
+    pDlg->m_pfnOnMenu = [] { return HoldForScreenshot(L"menu"); };
+    PostMessageW(dlg.m_hWnd, WM_APP_TRAY_NOTIFY, MAKEWPARAM(cx - 60, cy - 40), MAKELPARAM(WM_CONTEXTMENU, 1));
+    PumpPending();
+    if (pDlg->m_nMenus != 1)
+        nResult = 6;
+    DestroyWindow(hTaskbar);
+    dlg.DestroyWindow();
+    return nResult;
 }
 
 }  // namespace

@@ -19,16 +19,19 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/DpiScale.h"
 #include "core/Settings.h"
 #include "logic/status/DialogLayout.h"
 #include "resources/resource.h"
 #include "tests/support/IconPixels.h"
 #include "tests/support/MemorySettings.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/TextExtent.h"
 #include "tests/support/WindowRects.h"
 #include "ui/alerts/DesktopAlert.h"
 #include "ui/alerts/MFCDesktopAlertWndEx.h"
@@ -374,7 +377,8 @@ TEST_F(StatusWindowAtDpi, FollowsADpiChangeThereAndBack)
     const UINT nDpi = OtherDpi(s_nDpi);
 
     // Wine's dialog manager leaves the controls as they are: the groups measure as before,
-    // and only the icon labels change their sizes, with their images.
+    // and only the icon labels change their sizes, with their images, and the headings, with
+    // their fonts (HeadingsTakeTheirSemiboldFontAndWrapWidthAtTheNewDpi checks those).
     std::map<int, RECT> measured = s_templateRects;
     for (int nId : {IDC_SMS_COUNTER, IDC_SMS_PREV, IDC_SMS_NEXT})
         OffsetRect(&measured[nId], Scale(18, s_nDpi), 0);
@@ -387,7 +391,14 @@ TEST_F(StatusWindowAtDpi, FollowsADpiChangeThereAndBack)
     const int nHeight = MulDiv(rcBefore.bottom - rcBefore.top, static_cast<int>(nDpi), static_cast<int>(s_nDpi));
     RECT rcSuggested = {40, 50, 40 + nWidth, 50 + nHeight};
     SendMessageW(Dlg(), WM_DPICHANGED, MAKEWPARAM(nDpi, nDpi), reinterpret_cast<LPARAM>(&rcSuggested));
-    EXPECT_THAT(CheckShowing(13, nDpi, nWidth, groups, WithLabelSizes(measured, nDpi), true), testing::IsEmpty());
+    std::map<int, RECT> expected = WithLabelSizes(measured, nDpi);
+    for (int nId : {IDC_SMS_TITLE, IDC_CALLS_TITLE, IDC_STATUS_TITLE, IDC_UPDATE_TITLE}) {
+        const RECT rcNow = ItemRect(Dlg(), nId);
+        RECT& rc = expected.at(nId);
+        rc.right = rc.left + (rcNow.right - rcNow.left);
+        rc.bottom = rc.top + (rcNow.bottom - rcNow.top);
+    }
+    EXPECT_THAT(CheckShowing(13, nDpi, nWidth, groups, expected, true), testing::IsEmpty());
     EXPECT_EQ(ColumnWidths(), ExpectedColumns(nDpi));
     EXPECT_THAT(CheckLabelImages(Dlg(), LabelImages(), nDpi), testing::IsEmpty());
     const int nSmall = GetSystemMetricsForDpi(SM_CXSMICON, nDpi);
@@ -408,6 +419,73 @@ TEST_F(StatusWindowAtDpi, FollowsADpiChangeThereAndBack)
     EXPECT_EQ(ColumnWidths(), columnsBefore);
     EXPECT_THAT(CheckLabelImages(Dlg(), LabelImages(), s_nDpi), testing::IsEmpty());
     EXPECT_EQ(TrayImageSize().cx, GetSystemMetricsForDpi(SM_CXSMICON, s_nDpi));
+}
+
+SIZE ClientSizeOf(HWND hWnd)
+{
+    RECT rc = {};
+    GetClientRect(hWnd, &rc);
+    return SIZE{rc.right, rc.bottom};
+}
+
+LOGFONTW FontOf(HWND hWnd)
+{
+    LOGFONTW logFont = {};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hWnd, WM_GETFONT, 0, 0)), sizeof(logFont), &logFont);
+    return logFont;
+}
+
+// After a change of DPI the headings have the semibold variant of the dialog font of the new
+// DPI (Windows gives the dialog's controls that font; Wine does not, and then the font they
+// had is scaled), each fitted to its text, and they wrap at their template width of the new
+// DPI; back at the old DPI, all is as it was.
+TEST_F(StatusWindowAtDpi, HeadingsTakeTheirSemiboldFontAndWrapWidthAtTheNewDpi)
+{
+    const UINT nDpi = OtherDpi(s_nDpi);
+    CStaticBold* const titles[] = {&s_pDlg->m_lblSmsTitle, &s_pDlg->m_lblMissedCallsTitle, &s_pDlg->m_lblStatusTitle,
+                                   &s_pDlg->m_lblUpdateTitle};
+    const LOGFONTW dialogBefore = FontOf(Dlg());
+    std::vector<int32_t> wrapBefore;
+    for (CStaticBold* pTitle : titles)
+        wrapBefore.push_back(pTitle->WrapWidth());
+    // Many short words: they break into other lines at another width.
+    const std::wstring strLong = L"one two three four five six seven eight nine ten eleven twelve thirteen";
+    const auto check = [&](UINT nAt, LONG nHeight) {
+        for (size_t i = 0; i < std::size(titles); ++i) {
+            CStaticBold& title = *titles[i];
+            SCOPED_TRACE(testing::Message() << "heading " << title.GetDlgCtrlID() << " at " << nAt);
+            const LOGFONTW font = FontOf(title.m_hWnd);
+            EXPECT_EQ(font.lfWeight, 600);
+            EXPECT_EQ(font.lfHeight, nHeight);
+            EXPECT_STREQ(font.lfFaceName, dialogBefore.lfFaceName);
+            EXPECT_EQ(title.WrapWidth(), ScaleBetweenDpi(wrapBefore[i], s_nDpi, nAt));
+            const std::wstring strText = title.GetWindowText();
+            SIZE size = ClientSizeOf(title.m_hWnd);
+            SIZE extent = WrappedExtent(title.m_hWnd, strText, title.WrapWidth());
+            EXPECT_EQ(size.cx, extent.cx);
+            EXPECT_EQ(size.cy, extent.cy);
+            title.SetWindowText(strLong.c_str());
+            title.AutoResize();
+            size = ClientSizeOf(title.m_hWnd);
+            extent = WrappedExtent(title.m_hWnd, strLong, title.WrapWidth());
+            EXPECT_EQ(size.cx, extent.cx);
+            EXPECT_EQ(size.cy, extent.cy);
+            title.SetWindowText(strText.c_str());
+            title.AutoResize();
+        }
+    };
+
+    const RECT rcBefore = WindowRect(Dlg());
+    RECT rcSuggested = {0, 0, MulDiv(rcBefore.right - rcBefore.left, static_cast<int>(nDpi), static_cast<int>(s_nDpi)),
+                        MulDiv(rcBefore.bottom - rcBefore.top, static_cast<int>(nDpi), static_cast<int>(s_nDpi))};
+    SendMessageW(Dlg(), WM_DPICHANGED, MAKEWPARAM(nDpi, nDpi), reinterpret_cast<LPARAM>(&rcSuggested));
+    const LOGFONTW dialogAfter = FontOf(Dlg());
+    check(nDpi, dialogAfter.lfHeight != dialogBefore.lfHeight ? dialogAfter.lfHeight
+                                                              : ScaleBetweenDpi(dialogBefore.lfHeight, s_nDpi, nDpi));
+
+    rcSuggested = rcBefore;
+    SendMessageW(Dlg(), WM_DPICHANGED, MAKEWPARAM(s_nDpi, s_nDpi), reinterpret_cast<LPARAM>(&rcSuggested));
+    check(s_nDpi, dialogBefore.lfHeight);
 }
 
 }  // namespace

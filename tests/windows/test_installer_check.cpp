@@ -138,13 +138,13 @@ TEST_F(InstallerCheckTest, OnlyFilesSignedByThePublisherPass)
             EXPECT_TRUE(bPassed) << testing::PrintToString(log);
             EXPECT_THAT(log, Contains(L"CInstallerCheck::Check, " + strPath +
                                       L": signed by \"Tessaro Test Publisher\" (\"Tessaro Test\")."));
-            check.Discard();
+            EXPECT_TRUE(Exists(strPath));
         } else {
             EXPECT_FALSE(bPassed);
             EXPECT_THAT(log, Contains(L"CInstallerCheck::Check, " + strPath + L": NOK, " + c.strReason + L"."));
             EXPECT_EQ(check.RefusalText(), kNotSignedText);
+            EXPECT_FALSE(Exists(strPath)) << "a refused file stays";
         }
-        EXPECT_FALSE(Exists(strPath)) << "a refused or discarded file stays";
     }
 }
 
@@ -213,8 +213,7 @@ TEST_F(InstallerCheckTest, TheMarkOfTheWebIsKeptWhereTheSystemCanKeepIt)
         EXPECT_THAT(log, Contains(L"CInstallerCheck::MarkOfTheWeb, IAttachmentExecute::Save: NOK, 0x80040154; no named "
                                   L"streams."));
     }
-    check.Discard();
-    EXPECT_THAT(FolderNames(m_strFolder), testing::ElementsAre(L"www"));
+    EXPECT_THAT(FolderNames(m_strFolder), testing::UnorderedElementsAre(L"www", L"setup.exe"));
 }
 
 }  // namespace

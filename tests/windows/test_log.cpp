@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <gmock/gmock.h>
 
@@ -295,6 +296,63 @@ TEST_F(TraceLogTest, FileThatCannotBeOpenedDropsTheLine)
     CloseHandle(hHolder);
 
     EXPECT_EQ(Contents(), "kept\n");
+}
+
+// The opener that the next test puts in place: the file beside the program is refused with
+// s_nRefusal, as a folder the user may not write to (or a file held open) refuses it.
+std::wstring s_strBeside;
+DWORD s_nRefusal = 0;
+
+HANDLE OpenRefusingBeside(const wchar_t* pszPath)
+{
+    if (lstrcmpiW(pszPath, s_strBeside.c_str()) == 0) {
+        SetLastError(s_nRefusal);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileW(pszPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Where the program's folder may not be written (an installation for all users), the lines
+// go to "Trace.Log" in the program's folder of the local application data instead; a file
+// that is only held open by someone else keeps its place, and the line is dropped.
+TEST_F(TraceLogTest, UnwritableProgramFolderSendsTheLinesToTheLocalApplicationData)
+{
+    wchar_t szData[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, szData)));
+    const std::wstring strFallback = std::wstring(szData) + L"\\Tessaro Notifier\\Trace.Log";
+    const auto read = [](const std::wstring& strPath) {
+        std::ifstream file(strPath.c_str(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const std::regex twoLines(
+        "\\[\\d{2}-\\d{2}-\\d{4} - \\d{2}:\\d{2}:\\d{2}\\.\\d{3}\\]  IsFileExisting failed\\n"
+        "\\[\\d{2}-\\d{2}-\\d{4} - \\d{2}:\\d{2}:\\d{2}\\.\\d{3}\\]  LoadLibrary failed \\[m_hLangDLL is NULL\\]\\n");
+    const struct {
+        const char* pszName;
+        DWORD nRefusal;
+        bool bMoved;
+    } cases[] = {
+        {"access denied", ERROR_ACCESS_DENIED, true},
+        {"write-protected", ERROR_WRITE_PROTECT, true},
+        {"held open elsewhere", ERROR_SHARING_VIOLATION, false},
+    };
+    s_strBeside = m_path;
+    SetTraceFileOpener(&OpenRefusingBeside);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        DeleteFileW(strFallback.c_str());
+        s_nRefusal = c.nRefusal;
+        WriteTraceLog(L"IsFileExisting failed");
+        WriteTraceLog(L"LoadLibrary failed [m_hLangDLL is NULL]");
+        EXPECT_EQ(Contents(), "") << "nothing beside the program";
+        const std::string moved = read(strFallback);
+        if (c.bMoved)
+            EXPECT_TRUE(std::regex_match(moved, twoLines)) << moved;
+        else
+            EXPECT_EQ(moved, "");
+    }
+    SetTraceFileOpener(nullptr);
+    DeleteFileW(strFallback.c_str());
 }
 
 }  // namespace

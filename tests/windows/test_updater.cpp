@@ -1,49 +1,46 @@
 // The updater dialog and its worker against real HTTP servers on 127.0.0.1: Python's stock
 // server for ordinary downloads and a scripted one (tests/support) for what the stock one
-// cannot answer: no length, error answers, a reset or short body, a slow body. Each test
+// cannot answer: no length, error answers, replies that are no answer, a reset or short
+// body, a slow body, a server that never answers or answers a byte at a time. Each test
 // runs the dialog modally on its own thread and drives it from a second one as a user
-// would: it waits for what the dialog shows, posts the button commands and answers the
-// message boxes it finds. The servers are started once for the binary and stop when it
-// removes their ports file (or after their lifetime).
-//
-// UpdaterMeasure.DISABLED_Download is the measuring mode of scripts/measure-updater.sh.
+// would (tests/support/UpdaterDialogDriver): it waits for what the dialog shows, posts the
+// button commands and answers the message boxes it finds. The servers are started once for
+// the binary and stop when it removes their ports file (or after their lifetime).
 #include <windows.h>
 
 #include <commctrl.h>
-#include <psapi.h>
-#include <shlobj.h>
 #include <wininet.h>
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/Log.h"
 #include "framework/ErrorText.h"
-#include "logic/update/UpdaterView.h"
+#include "framework/File.h"
+#include "logic/update/DownloadAnswer.h"
 #include "resources/StringIds.h"
 #include "resources/resource.h"
 #include "sys/StringLoader.h"
 #include "sys/SysWrappers.h"
+#include "tests/support/DownloadFolder.h"
 #include "tests/support/LoopbackHttp.h"
 #include "tests/support/SignedSamples.h"
+#include "tests/support/UpdaterDialogDriver.h"
 #include "ui/update/DlgUpdater.h"
 
 namespace {
 
-using testing::AllOf;
 using testing::Contains;
-using testing::HasSubstr;
 using testing::StartsWith;
 
-constexpr DWORD kWaitMs = 20000;
 constexpr size_t kDataBytes = 1 << 20;
 
 class CommonControls : public testing::Environment {
@@ -70,6 +67,12 @@ void CaptureLine(const wchar_t* pszLine)
     s_logLines.push_back(strLine);
 }
 
+void ClearLog()
+{
+    std::lock_guard<std::mutex> lock(s_logMutex);
+    s_logLines.clear();
+}
+
 std::vector<std::wstring> LogLines()
 {
     std::lock_guard<std::mutex> lock(s_logMutex);
@@ -83,19 +86,6 @@ bool FileExists(const std::wstring& strPath)
     return GetFileAttributesW(strPath.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-LONGLONG FileSize(const std::wstring& strPath)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(strPath.c_str(), GetFileExInfoStandard, &data))
-        return -1;
-    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-std::wstring Widen(const std::string& str)
-{
-    return std::wstring(str.begin(), str.end());
-}
-
 std::wstring OwnFolder()
 {
     XBuffer<wchar_t> path(XGetModuleFileName(nullptr));
@@ -103,215 +93,40 @@ std::wstring OwnFolder()
     return strPath.substr(0, strPath.rfind(L'\\'));
 }
 
-bool WaitUntil(const std::function<bool()>& done, DWORD nTimeoutMs = kWaitMs)
+// The size of the one pending file, -1 while there is none.
+LONGLONG PendingSize()
 {
-    const ULONGLONG nDeadline = GetTickCount64() + nTimeoutMs;
-    while (!done()) {
-        if (GetTickCount64() >= nDeadline)
-            return false;
-        Sleep(5);
-    }
-    return true;
+    const std::vector<std::wstring> names = PendingDownloads();
+    return names.size() == 1 ? FileSize(UpdaterDownloadFolder() + L'\\' + names[0]) : -1;
 }
 
-// ---- the dialog, seen from the driver's thread
-
-bool IsShown(HWND hDlg, int nId)
-{
-    HWND hItem = GetDlgItem(hDlg, nId);
-    return hItem && (GetWindowLongPtrW(hItem, GWL_STYLE) & WS_VISIBLE);
-}
-
-// The state-dependent controls for which isShown holds, in table order.
-std::vector<int> ControlsWhere(const std::function<bool(int nId)>& isShown)
-{
-    std::vector<int> shown;
-    for (const CUpdaterControlRule& rule : kUpdaterControlRules)
-        if (isShown(rule.nId))
-            shown.push_back(rule.nId);
-    return shown;
-}
-
-// What the window shows, and what the state should show.
-std::vector<int> ShownControls(HWND hDlg)
-{
-    return ControlsWhere([hDlg](int nId) { return IsShown(hDlg, nId); });
-}
-
-std::vector<int> ControlsOf(UpdaterState nState)
-{
-    return ControlsWhere([nState](int nId) { return IsUpdaterControlShown(nState, nId); });
-}
-
-std::wstring ItemText(HWND hDlg, int nId)
-{
-    wchar_t szText[512] = {};
-    GetDlgItemTextW(hDlg, nId, szText, 512);
-    return szText;
-}
-
-bool IsOkEnabled(HWND hDlg)
-{
-    return IsWindowEnabled(GetDlgItem(hDlg, IDOK)) != FALSE;
-}
-
-// A dialog of the thread: the updater (it has the prompt; it may be hidden already when a
-// failure came at once) or a visible message box (its text is item 0xFFFF; the updater's
-// group box has that id too, so it is left out).
-struct WindowSearch {
-    bool bBox;
-    HWND hExclude;
-    HWND hFound;
-};
-
-BOOL CALLBACK FindDialogProc(HWND hWnd, LPARAM lParam)
-{
-    auto* pSearch = reinterpret_cast<WindowSearch*>(lParam);
-    wchar_t szClass[16] = {};
-    GetClassNameW(hWnd, szClass, 16);
-    if (lstrcmpW(szClass, L"#32770") != 0 || hWnd == pSearch->hExclude || (pSearch->bBox && !IsWindowVisible(hWnd)))
-        return TRUE;
-    const bool bUpdater = GetDlgItem(hWnd, IDC_UPDATER_PROMPT) != nullptr;
-    if (pSearch->bBox ? (bUpdater || !GetDlgItem(hWnd, 0xFFFF)) : !bUpdater)
-        return TRUE;
-    pSearch->hFound = hWnd;
-    return FALSE;
-}
-
-HWND FindDialog(DWORD nThreadId, bool bBox, HWND hExclude = nullptr)
-{
-    WindowSearch search = {bBox, hExclude, nullptr};
-    EnumThreadWindows(nThreadId, &FindDialogProc, reinterpret_cast<LPARAM>(&search));
-    return search.hFound;
-}
-
-// Waits for a message box of the dialog's thread; its text, or empty when none came.
-std::wstring WaitForBox(DWORD nThreadId, HWND hDlg, HWND* phBox)
-{
-    HWND hBox = nullptr;
-    WaitUntil([&] { return (hBox = FindDialog(nThreadId, true, hDlg)) != nullptr; });
-    if (phBox)
-        *phBox = hBox;
-    return hBox ? ItemText(hBox, 0xFFFF) : std::wstring();
-}
-
-void Press(HWND hWnd, int nId)
-{
-    PostMessageW(hWnd, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hWnd, nId)));
-}
-
-// One report as the dialog received it.
-struct Report {
-    int32_t nState;
-    UpdateProgress progress;
-};
-
-// The updater dialog with a record of what reached it.
-class CTestUpdater : public CDlgUpdater {
-public:
-    LRESULT WindowProc(UINT nMsg, WPARAM wParam, LPARAM lParam) override
-    {
-        if (nMsg == WM_UPDATER_PROGRESS && lParam) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_reports.push_back({static_cast<int32_t>(wParam), *reinterpret_cast<UpdateProgress*>(lParam)});
-            if (wParam == Done)
-                QueryPerformanceCounter(&m_doneTime);
-        }
-        return CDlgUpdater::WindowProc(nMsg, wParam, lParam);
-    }
-
-    std::vector<Report> Reports()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_reports;
-    }
-    std::vector<int32_t> States()
-    {
-        std::vector<int32_t> states;
-        for (const Report& report : Reports())
-            if (states.empty() || states.back() != report.nState)
-                states.push_back(report.nState);
-        return states;
-    }
-    void ClearReports()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_reports.clear();
-    }
-
-    // What the dialog showed as it opened (before any report).
-    std::vector<int> m_initialShown;
-    bool m_bInitialOk = true;
-    std::wstring m_strInitialStatus;
-    LARGE_INTEGER m_doneTime = {};
-
-protected:
-    BOOL OnInitDialog() override
-    {
-        const BOOL bResult = CDlgUpdater::OnInitDialog();
-        m_initialShown = ShownControls(m_hWnd);
-        m_bInitialOk = IsOkEnabled(m_hWnd);
-        m_strInitialStatus = ItemText(m_hWnd, IDC_UPDATER_STATUS);
-        return bResult;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<Report> m_reports;
-};
+// ---- the dialog
 
 // The last-error value right after the last DoModal.
 DWORD s_nModalError = 0;
 
-// Runs the dialog modally on this thread while drive() acts on it from a second thread,
-// given the dialog's window once it shows. If the dialog is still open when drive() is
-// done, the test has failed: the dialog is then closed (boxes answered, Cancel, Yes).
+// Runs the dialog modally on this thread while drive() acts on it from a second thread; a
+// dialog that did not show, or did not end when drive() was done, fails the test.
 INT_PTR RunDialog(CDlgUpdater& dialog, const std::function<void(DWORD nUiThread, HWND hDlg)>& drive)
 {
-    const DWORD nUiThread = GetCurrentThreadId();
-    std::thread driver([&] {
-        HWND hDlg = nullptr;
-        if (!WaitUntil([&] { return (hDlg = FindDialog(nUiThread, false)) != nullptr; })) {
-            ADD_FAILURE() << "the updater dialog did not show";
-            return;
-        }
-        drive(nUiThread, hDlg);
-        if (WaitUntil([&] { return !IsWindow(hDlg); }))
-            return;
-        ADD_FAILURE() << "the updater dialog is still open";
-        WaitUntil([&] {
-            if (HWND hBox = FindDialog(nUiThread, true, hDlg))
-                PostMessageW(hBox, WM_COMMAND, GetDlgItem(hBox, IDYES) ? IDYES : IDOK, 0);
-            else
-                Press(hDlg, IDCANCEL);
-            Sleep(50);
-            return !IsWindow(hDlg);
-        });
-    });
-    const INT_PTR nResult = dialog.DoModal();
-    s_nModalError = GetLastError();
-    driver.join();
-    return nResult;
-}
-
-// Waits for Ready, as a user waits for OK, the name and the size.
-bool WaitForReady(HWND hDlg)
-{
-    static const std::vector<int> s_ready = ControlsOf(Ready);
-    return WaitUntil([&] {
-        return IsOkEnabled(hDlg) && ShownControls(hDlg) == s_ready && ItemText(hDlg, IDC_UPDATER_SIZE) != L"-";
-    });
-}
-
-std::wstring LoadText(UINT nId)
-{
-    XBuffer<wchar_t> text(LoadAppString(nId));
-    return text ? text.Get() : L"";
+    const UpdaterRun run = RunUpdaterDialog(dialog, drive);
+    EXPECT_EQ(run.strProblem, "");
+    s_nModalError = run.nError;
+    return run.nResult;
 }
 
 std::wstring InternetText(DWORD nError)
 {
     return SystemErrorText(nError, GetModuleHandleW(L"wininet.dll"));
+}
+
+// Waits for the log line, as the worker writes it when it ends on its own.
+bool WaitForLogLine(const std::wstring& strLine, DWORD nTimeoutMs = kUpdaterWaitMs)
+{
+    return PollUntil([&] {
+        const std::vector<std::wstring> lines = LogLines();
+        return std::find(lines.begin(), lines.end(), strLine) != lines.end();
+    }, nTimeoutMs);
 }
 
 class UpdaterTest : public testing::Test {
@@ -325,10 +140,7 @@ protected:
         if (UnixPath(L"C:\\").empty())
             GTEST_SKIP() << "not under Wine: no loopback HTTP servers to test against";
         ASSERT_NE(s_nStockPort, 0) << "the HTTP servers of tests/support did not start";
-        {
-            std::lock_guard<std::mutex> lock(s_logMutex);
-            s_logLines.clear();
-        }
+        ClearLog();
         m_pfnPreviousSink = XLogSetSink(&CaptureLine);
         m_nPreviousLevel = XLogGetLevel();
         XLogSetLevel(1);
@@ -350,13 +162,7 @@ protected:
     }
 
     // Where the downloads go: the local application data's folder of the program.
-    static std::wstring DownloadFolder()
-    {
-        wchar_t szFolder[MAX_PATH] = {};
-        SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, szFolder);
-        return std::wstring(szFolder) + L'\\' + LoadText(IDS_APP_TITLE);
-    }
-    static std::wstring Downloaded(const std::wstring& strName) { return DownloadFolder() + L'\\' + strName; }
+    static std::wstring Downloaded(const std::wstring& strName) { return UpdaterDownloadFolder() + L'\\' + strName; }
     // Clears what an earlier run left of a download and of its run.
     static void Forget(const std::wstring& strName)
     {
@@ -432,7 +238,7 @@ int32_t LastCount(const std::vector<Report>& reports, int32_t nTotal)
 
 // Shows the dialog for the URL, waits for Ready, notes the size it shows and presses OK;
 // DoModal's result.
-INT_PTR Download(CTestUpdater& dialog, const std::wstring& strUrl, std::wstring& strSizeShown)
+INT_PTR Download(CRecordingUpdater& dialog, const std::wstring& strUrl, std::wstring& strSizeShown)
 {
     dialog.SetUrl(strUrl);
     return RunDialog(dialog, [&](DWORD, HWND hDlg) {
@@ -445,10 +251,12 @@ INT_PTR Download(CTestUpdater& dialog, const std::wstring& strUrl, std::wstring&
 TEST_F(UpdaterTest, ReadyShowsNameAndSizeAndOkStoresAndOpensTheInstaller)
 {
     Forget(L"setup.exe");
-    CTestUpdater dialog;
+    CRecordingUpdater dialog;
     dialog.SetUrl(StockUrl(L"/dl/setup.exe"));
     const std::wstring strSize = std::to_wstring(s_probe.size());
+    HWND hShown = nullptr;
     const INT_PTR nResult = RunDialog(dialog, [&](DWORD, HWND hDlg) {
+        hShown = hDlg;
         ASSERT_TRUE(WaitForReady(hDlg));
         EXPECT_EQ(ItemText(hDlg, IDC_UPDATER_DOWNLOADING), L"Downloading:");
         EXPECT_EQ(ItemText(hDlg, IDC_UPDATER_FILE_NAME), L"setup.exe");
@@ -460,6 +268,10 @@ TEST_F(UpdaterTest, ReadyShowsNameAndSizeAndOkStoresAndOpensTheInstaller)
         Press(hDlg, IDOK);
     });
     EXPECT_EQ(nResult, IDOK);
+    // The dialog's window exists only while it is shown; the object stays for the next.
+    EXPECT_FALSE(IsWindow(hShown));
+    EXPECT_EQ(dialog.m_hWnd, nullptr);
+    EXPECT_EQ(FindDialog(GetCurrentThreadId(), false), nullptr);
 
     // Every showing starts in Checking.
     EXPECT_EQ(dialog.m_initialShown, ControlsOf(Checking));
@@ -473,39 +285,41 @@ TEST_F(UpdaterTest, ReadyShowsNameAndSizeAndOkStoresAndOpensTheInstaller)
         EXPECT_EQ(report.progress.m_strFileName, L"setup.exe");
 
     EXPECT_EQ(ReadBytes(Downloaded(L"setup.exe")), s_probe);
+    EXPECT_THAT(PendingDownloads(), testing::IsEmpty());
     // Stored once: the internet library's cache has no copy of it.
     DWORD nEntryBytes = 0;
     EXPECT_FALSE(GetUrlCacheEntryInfoW(StockUrl(L"/dl/setup.exe").c_str(), nullptr, &nEntryBytes));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     // The shell's "open" ran the stored installer, once.
-    EXPECT_TRUE(WaitUntil([] { return ReadBytes(Downloaded(L"setup.exe.ran")) == "ran\n"; }))
+    EXPECT_TRUE(PollUntil([] { return ReadBytes(Downloaded(L"setup.exe.ran")) == "ran\n"; }))
         << "the downloaded program did not run";
 
+    // The worker may still be in the shell's "open" as the dialog closes.
+    EXPECT_TRUE(WaitForLogLine(L"CUpdaterThread::ExitInstance"));
     const std::vector<std::wstring> lines = LogLines();
     EXPECT_THAT(lines, Contains(StartsWith(L"[")));
     EXPECT_THAT(lines, Contains(L"URL is " + StockUrl(L"/dl/setup.exe")));
     EXPECT_THAT(lines, Contains(L"CUpdaterInternetSession::OnStatusCallback: Sending request..."));
     EXPECT_THAT(lines, Contains(L"CUpdaterInternetSession::SetStatus: Request sent"));
-    EXPECT_THAT(lines, Contains(L"CUpdaterThread::ExitInstance"));
 }
 
 TEST_F(UpdaterTest, WithoutContentLengthTheSizeIsZeroAndTheCounterCountsAlone)
 {
     Forget(L"setup.exe");
-    CTestUpdater dialog;
+    CRecordingUpdater dialog;
     std::wstring strSize;
     EXPECT_EQ(Download(dialog, ScriptedUrl(L"/nolength/setup.exe"), strSize), IDOK);
     EXPECT_EQ(strSize, L"0");
     EXPECT_EQ(LastCount(dialog.Reports(), 0), static_cast<int32_t>(s_probe.size()));
     EXPECT_EQ(ReadBytes(Downloaded(L"setup.exe")), s_probe);
-    EXPECT_TRUE(WaitUntil([] { return FileExists(Downloaded(L"setup.exe.ran")); }));
+    EXPECT_TRUE(PollUntil([] { return FileExists(Downloaded(L"setup.exe.ran")); }));
 }
 
 // An empty body is no installer signed by the publisher: refused at once, removed, not opened.
 TEST_F(UpdaterTest, EmptyBodyIsRefusedAtOnce)
 {
     Forget(L"empty.exe");
-    CTestUpdater dialog;
+    CRecordingUpdater dialog;
     dialog.SetUrl(ScriptedUrl(L"/empty/empty.exe"));
     std::wstring strSize;
     std::wstring strBox;
@@ -526,13 +340,47 @@ TEST_F(UpdaterTest, EmptyBodyIsRefusedAtOnce)
     EXPECT_FALSE(FileExists(Downloaded(L"empty.exe")));
 }
 
-// A failure: the dialog hides, the error box shows the text, and the dialog ends.
+// A disk that is full once a file has kFullDiskBytes: CFile's writes go through this.
+constexpr LONGLONG kFullDiskBytes = 64 << 10;
+
+BOOL WINAPI FullDiskWriteFile(HANDLE hFile, LPCVOID pBuffer, DWORD nBytes, LPDWORD pnWritten, LPOVERLAPPED pOverlapped)
+{
+    LARGE_INTEGER size = {};
+    if (GetFileSizeEx(hFile, &size) && size.QuadPart + nBytes > kFullDiskBytes) {
+        *pnWritten = 0;
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    return WriteFile(hFile, pBuffer, nBytes, pnWritten, pOverlapped);
+}
+
+// Makes the disk full for the scope.
+class CFullDisk {
+public:
+    explicit CFullDisk(bool bFull)
+    {
+        if (bFull)
+            CFile::s_pfnWriteFile = &FullDiskWriteFile;
+    }
+    ~CFullDisk() { CFile::s_pfnWriteFile = &::WriteFile; }
+    CFullDisk(const CFullDisk&) = delete;
+    CFullDisk& operator=(const CFullDisk&) = delete;
+};
+
+// What an earlier installer of the same name holds; a failed download leaves it so.
+const std::string kEarlierInstaller = "an earlier installer\n";
+
+// A failure: the dialog hides, the error box shows the text, and the dialog ends; nothing
+// is stored, nothing is opened, no temporary file is left.
 struct FailureCase {
     const char* pszName;
     std::function<std::wstring()> url;
     bool bPressOk;                               // the failure comes after OK
-    std::function<std::wstring()> expectedText;  // the box's text starts with it
-    std::vector<std::wstring> notWritten;        // files that must not exist afterwards
+    std::function<std::wstring()> expectedText;  // the box's text starts with it; null: a reset
+    std::vector<std::wstring> notWritten = {};   // files that must not exist afterwards
+    std::wstring strKept = {};                   // a file of the installer's name that must stay as it was
+    bool bFullDisk = false;
+    uint64_t nMaxBodyBytes = kMaxInstallerBytes;  // the largest installer stored
 };
 
 TEST_F(UpdaterTest, FailuresShowTheErrorBoxAndOpenNothing)
@@ -550,19 +398,58 @@ TEST_F(UpdaterTest, FailuresShowTheErrorBoxAndOpenNothing)
         {"404",
          [] { return ScriptedUrl(L"/status/404/missing.exe"); },
          false,
-         [] { return std::wstring(L"HTTP 404 Not Found"); },
+         [] { return DownloadFaultText(DownloadFault::Status, 404); },
          {Downloaded(L"missing.exe")}},
+        {"302 without a Location",
+         [] { return ScriptedUrl(L"/redirect/moved.exe"); },
+         false,
+         [] { return DownloadFaultText(DownloadFault::Status, 302); },
+         {Downloaded(L"moved.exe")}},
+        {"no HTTP answer",
+         [] { return ScriptedUrl(L"/garbage/garbage.exe"); },
+         false,
+         [] { return DownloadFaultText(DownloadFault::Unreadable, 0); },
+         {Downloaded(L"garbage.exe")}},
+        {"2 GiB announced",
+         [] { return ScriptedUrl(L"/huge/huge.exe"); },
+         false,
+         [] { return DownloadFaultText(DownloadFault::TooLarge, 0); },
+         {Downloaded(L"huge.exe")}},
         {"local file",
          [] { return std::wstring(L"file:///C:/windows/notepad.exe"); },
          false,
          [] { return InternetText(ERROR_INTERNET_UNRECOGNIZED_SCHEME); },
          {Downloaded(L"notepad.exe")}},
-        {"reset in mid-body", [] { return ScriptedUrl(L"/reset/data.bin"); }, true, nullptr, {}},
+        {"reset in mid-body", [] { return ScriptedUrl(L"/reset/data.bin"); }, true, nullptr, {}, L"data.bin"},
         {"body shorter than announced",
          [] { return ScriptedUrl(L"/short/data.bin"); },
          true,
-         [] { return InternetText(ERROR_INTERNET_CONNECTION_ABORTED); },
-         {}},
+         [] { return DownloadFaultText(DownloadFault::Incomplete, 0); },
+         {},
+         L"data.bin"},
+        {"full disk",
+         [] { return StockUrl(L"/data.bin"); },
+         true,
+         [] { return SystemErrorText(ERROR_DISK_FULL); },
+         {},
+         L"data.bin",
+         true},
+        {"over the limit, announced",
+         [] { return StockUrl(L"/data.bin"); },
+         false,
+         [] { return DownloadFaultText(DownloadFault::TooLarge, 0); },
+         {},
+         L"data.bin",
+         false,
+         kDataBytes / 2},
+        {"over the limit, received without a length",
+         [] { return ScriptedUrl(L"/nolength/data.bin"); },
+         true,
+         [] { return DownloadFaultText(DownloadFault::TooLarge, 0); },
+         {},
+         L"data.bin",
+         false,
+         kDataBytes / 2},
         {"backslash",
          [] { return ScriptedUrl(L"/ok/..\\..\\escaped.exe"); },
          true,
@@ -578,7 +465,12 @@ TEST_F(UpdaterTest, FailuresShowTheErrorBoxAndOpenNothing)
         SCOPED_TRACE(c.pszName);
         for (const std::wstring& strPath : c.notWritten)
             DeleteFileW(strPath.c_str());
-        CTestUpdater dialog;
+        if (!c.strKept.empty()) {
+            ASSERT_TRUE(WriteBytes(Downloaded(c.strKept), kEarlierInstaller));
+        }
+        const CFullDisk fullDisk(c.bFullDisk);
+        CRecordingUpdater dialog;
+        dialog.m_nMaxBodyBytes = c.nMaxBodyBytes;
         dialog.SetUrl(c.url());
         std::wstring strBox;
         bool bHiddenWithBox = false;
@@ -611,13 +503,17 @@ TEST_F(UpdaterTest, FailuresShowTheErrorBoxAndOpenNothing)
         EXPECT_NE(strBox.rfind(L"Error ", 0), 0u) << "no text for the error: " << strBox.size();
         for (const std::wstring& strPath : c.notWritten)
             EXPECT_FALSE(FileExists(strPath)) << "written: " << std::string(strPath.begin(), strPath.end());
+        if (!c.strKept.empty()) {
+            EXPECT_EQ(ReadBytes(Downloaded(c.strKept)), kEarlierInstaller) << "the earlier file was touched";
+        }
+        EXPECT_THAT(PendingDownloads(), testing::IsEmpty()) << "a partial download was left";
     }
     DeleteFileW(Downloaded(L"data.bin").c_str());
 }
 
 TEST_F(UpdaterTest, CancelInReadyAsksNoKeepsYesEndsAndTheNextShowingStartsOver)
 {
-    CTestUpdater dialog;
+    CRecordingUpdater dialog;
     dialog.SetUrl(StockUrl(L"/dl/setup.exe"));
     std::wstring strQuestion;
     std::vector<int> shownAfterNo;
@@ -631,7 +527,7 @@ TEST_F(UpdaterTest, CancelInReadyAsksNoKeepsYesEndsAndTheNextShowingStartsOver)
         strQuestion = WaitForBox(nUiThread, hDlg, &hBox);
         ASSERT_NE(hBox, nullptr);
         PostMessageW(hBox, WM_COMMAND, IDNO, 0);
-        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(hBox); }));
+        ASSERT_TRUE(PollUntil([&] { return !IsWindow(hBox); }));
         shownAfterNo = ShownControls(hDlg);
         bOkAfterNo = IsOkEnabled(hDlg);
         Press(hDlg, IDCANCEL);
@@ -671,8 +567,9 @@ TEST_F(UpdaterTest, CancelInReadyAsksNoKeepsYesEndsAndTheNextShowingStartsOver)
 
 TEST_F(UpdaterTest, CancelDuringTransferHoldsTheWorkerAndYesAbandonsIt)
 {
-    Forget(L"slow.exe");
-    CTestUpdater dialog;
+    // An earlier installer of the name stays as it is until a new one is whole.
+    ASSERT_TRUE(WriteBytes(Downloaded(L"slow.exe"), kEarlierInstaller));
+    CRecordingUpdater dialog;
     dialog.SetUrl(ScriptedUrl(L"/slow/slow.exe"));
     LONGLONG nSizeHeld = -1;
     LONGLONG nSizeStillHeld = -1;
@@ -680,13 +577,14 @@ TEST_F(UpdaterTest, CancelDuringTransferHoldsTheWorkerAndYesAbandonsIt)
     size_t nReportsStillHeld = 0;
     LONGLONG nSizeAfterNo = -1;
     std::wstring strCounter;
+    std::string strEarlierMeanwhile;
     LRESULT nBarPos = -1;
     LRESULT nBarTop = -1;
     ULONGLONG nYesTick = 0;
     const INT_PTR nResult = RunDialog(dialog, [&](DWORD nUiThread, HWND hDlg) {
         ASSERT_TRUE(WaitForReady(hDlg));
         Press(hDlg, IDOK);
-        ASSERT_TRUE(WaitUntil([&] { return FileSize(Downloaded(L"slow.exe")) > 0; }));
+        ASSERT_TRUE(PollUntil([&] { return PendingSize() > 0; }));
 
         Press(hDlg, IDCANCEL);
         HWND hBox = nullptr;
@@ -695,10 +593,10 @@ TEST_F(UpdaterTest, CancelDuringTransferHoldsTheWorkerAndYesAbandonsIt)
         // written or reported. The server sends every 20 ms, so a quarter of a second of a
         // running transfer would show.
         Sleep(100);
-        nSizeHeld = FileSize(Downloaded(L"slow.exe"));
+        nSizeHeld = PendingSize();
         nReportsHeld = dialog.Reports().size();
         Sleep(250);
-        nSizeStillHeld = FileSize(Downloaded(L"slow.exe"));
+        nSizeStillHeld = PendingSize();
         nReportsStillHeld = dialog.Reports().size();
         strCounter = ItemText(hDlg, IDC_UPDATER_STATUS);
         HWND hBar = GetDlgItem(hDlg, IDC_UPDATER_PROGRESS);
@@ -707,8 +605,9 @@ TEST_F(UpdaterTest, CancelDuringTransferHoldsTheWorkerAndYesAbandonsIt)
         PostMessageW(hBox, WM_COMMAND, IDNO, 0);
 
         // No: the transfer goes on.
-        ASSERT_TRUE(WaitUntil([&] { return FileSize(Downloaded(L"slow.exe")) > nSizeStillHeld; }));
-        nSizeAfterNo = FileSize(Downloaded(L"slow.exe"));
+        ASSERT_TRUE(PollUntil([&] { return PendingSize() > nSizeStillHeld; }));
+        nSizeAfterNo = PendingSize();
+        strEarlierMeanwhile = ReadBytes(Downloaded(L"slow.exe"));
         Press(hDlg, IDCANCEL);
         ASSERT_FALSE(WaitForBox(nUiThread, hDlg, &hBox).empty());
         nYesTick = GetTickCount64();
@@ -725,137 +624,250 @@ TEST_F(UpdaterTest, CancelDuringTransferHoldsTheWorkerAndYesAbandonsIt)
     EXPECT_GT(nBarPos, 0);
     EXPECT_EQ(nBarTop, 67108864);
     EXPECT_GT(nSizeAfterNo, nSizeStillHeld);
-    EXPECT_FALSE(FileExists(Downloaded(L"slow.exe"))) << "the partial file was left";
+    EXPECT_EQ(strEarlierMeanwhile, kEarlierInstaller) << "the earlier file was cut during the transfer";
+    EXPECT_TRUE(PollUntil([] { return PendingDownloads().empty(); })) << "the partial file was left";
+    EXPECT_EQ(ReadBytes(Downloaded(L"slow.exe")), kEarlierInstaller);
+    DeleteFileW(Downloaded(L"slow.exe").c_str());
     EXPECT_THAT(dialog.States(), testing::Not(Contains(Done)));
     EXPECT_THAT(LogLines(), Contains(L"CUpdaterThread::OnStartUpdate: cancelled."));
 }
 
-// ---- measuring (scripts/measure-updater.sh): one download of TN_UPDATER_MEASURE_URL
+// ---- the thread is never held: servers that never answer, or answer a byte at a time
 
-constexpr WPARAM kProbeTag = 0x7E57;
+constexpr wchar_t kCancelQuestion[] = L"Do you want to cancel the Notifier update?";
 
-// Answer times of the dialog's thread: (when the probe was sent or posted, how long until
-// it was taken), both in performance-counter ticks.
-struct ProbeTimes {
-    std::mutex mutex;
-    std::vector<std::pair<LONGLONG, LONGLONG>> sent;
-    std::vector<std::pair<LONGLONG, LONGLONG>> posted;
-};
-ProbeTimes s_probes;
-LARGE_INTEGER s_frequency;
-
-LONGLONG Now()
+// The worker of a showing waits in a call on a server that does not go on: in the open
+// (Checking) until the request is out, in a read (the transfer) once part of the body is
+// in. What a user waits for before acting.
+void WaitUntilTheWorkerWaits(HWND hDlg, bool bTransfer)
 {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
-
-// Sees each message the dialog's thread takes from its queue; a probe carries the time it
-// was posted.
-LRESULT CALLBACK GetMessageHook(int nCode, WPARAM wParam, LPARAM lParam)
-{
-    if (nCode == HC_ACTION && wParam == PM_REMOVE) {
-        const MSG* pMsg = reinterpret_cast<const MSG*>(lParam);
-        if (pMsg->message == WM_NULL && pMsg->wParam == kProbeTag) {
-            const LONGLONG nPosted = static_cast<LONGLONG>(pMsg->lParam);
-            std::lock_guard<std::mutex> lock(s_probes.mutex);
-            s_probes.posted.emplace_back(nPosted, Now() - nPosted);
-        }
-    }
-    return CallNextHookEx(nullptr, nCode, wParam, lParam);
-}
-
-// The longest answer among the probes made before nEnd (the dialog's closing afterwards
-// is not the transfer's).
-LONGLONG LongestBefore(const std::vector<std::pair<LONGLONG, LONGLONG>>& probes, LONGLONG nEnd)
-{
-    LONGLONG nLongest = 0;
-    for (const auto& [nAt, nTicks] : probes)
-        if (nAt < nEnd && nTicks > nLongest)
-            nLongest = nTicks;
-    return nLongest;
-}
-
-double Ms(LONGLONG nTicks)
-{
-    return nTicks * 1000.0 / static_cast<double>(s_frequency.QuadPart);
-}
-
-// Run by scripts/measure-updater.sh against its own server: no fixture, no log capture.
-TEST(UpdaterMeasure, DISABLED_Download)
-{
-    const char* pszUrl = getenv("TN_UPDATER_MEASURE_URL");
-    ASSERT_NE(pszUrl, nullptr) << "TN_UPDATER_MEASURE_URL names the file to download";
-    QueryPerformanceFrequency(&s_frequency);
-    const std::wstring strUrl = Widen(pszUrl);
-    const std::wstring strName = strUrl.substr(strUrl.rfind(L'/') + 1);
-    wchar_t szFolder[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, szFolder);
-    const std::wstring strFile = std::wstring(szFolder) + L'\\' + LoadText(IDS_APP_TITLE) + L'\\' + strName;
-    DeleteFileW(strFile.c_str());
-
-    CTestUpdater dialog;
-    dialog.SetUrl(strUrl);
-    HHOOK hHook = SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, GetCurrentThreadId());
-    ASSERT_NE(hHook, nullptr);
-    LONGLONG nStart = 0;
-    std::atomic<bool> bProbing{false};
-    std::thread prober;
-    const INT_PTR nResult = RunDialog(dialog, [&](DWORD, HWND hDlg) {
+    if (bTransfer) {
         ASSERT_TRUE(WaitForReady(hDlg));
-        bProbing = true;
-        // Every 50 ms: one sent message (answered between two others) and one posted
-        // message (taken in its turn, behind every report already queued).
-        prober = std::thread([&, hDlg] {
-            while (bProbing) {
-                PostMessageW(hDlg, WM_NULL, kProbeTag, static_cast<LPARAM>(Now()));
-                const LONGLONG nSent = Now();
-                DWORD_PTR nIgnored = 0;
-                SendMessageTimeoutW(hDlg, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &nIgnored);
-                {
-                    std::lock_guard<std::mutex> lock(s_probes.mutex);
-                    s_probes.sent.emplace_back(nSent, Now() - nSent);
-                }
-                Sleep(50);
-            }
-        });
-        nStart = Now();
         Press(hDlg, IDOK);
-        WaitUntil([&] { return dialog.m_doneTime.QuadPart != 0 || !IsWindow(hDlg); }, 600000);
-        bProbing = false;
-    });
-    bProbing = false;
-    if (prober.joinable())
-        prober.join();
-    UnhookWindowsHookEx(hHook);
-    EXPECT_EQ(nResult, IDOK) << "last error " << s_nModalError;
-    ASSERT_NE(dialog.m_doneTime.QuadPart, 0) << "no Done";
-    const LONGLONG nDone = dialog.m_doneTime.QuadPart;
-    std::lock_guard<std::mutex> lock(s_probes.mutex);
+        // Part of the body is in: the worker then waits in a read for the rest.
+        ASSERT_TRUE(PollUntil([] { return PendingSize() > 0; }));
+    } else {
+        ASSERT_TRUE(WaitForLogLine(L"CUpdaterInternetSession::SetStatus: Request sent"));
+    }
+}
 
-    const LONGLONG nBytes = FileSize(strFile);
-    PROCESS_MEMORY_COUNTERS_EX counters = {};
-    counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
-    // The Unix side's peak resident size of this process.
-    const std::string strStatus = ReadBytes(L"Z:\\proc\\self\\status");
-    long nHwmKb = -1;
-    const size_t nHwm = strStatus.find("VmHWM:");
-    if (nHwm != std::string::npos)
-        nHwmKb = strtol(strStatus.c_str() + nHwm + 6, nullptr, 10);
-    const double dSeconds = Ms(nDone - nStart) / 1000.0;
-    printf("MEASURE bytes=%lld seconds=%.3f MiBps=%.1f reports=%zu probes=%zu max_sent_ms=%.1f max_posted_ms=%.1f "
-           "peak_working_set_kib=%zu peak_pagefile_kib=%zu vmhwm_kib=%ld\n",
-           nBytes, dSeconds, nBytes / 1048576.0 / dSeconds, dialog.Reports().size(), s_probes.sent.size(),
-           Ms(LongestBefore(s_probes.sent, nDone)), Ms(LongestBefore(s_probes.posted, nDone)),
-           counters.PeakWorkingSetSize / 1024, counters.PeakPagefileUsage / 1024, nHwmKb);
-    for (const auto& [nAt, nTicks] : s_probes.sent)
-        if (Ms(nTicks) > 100)
-            printf("SLOW sent probe at %.1f ms after OK (Done at %.1f): %.1f ms\n", Ms(nAt - nStart),
-                   Ms(nDone - nStart), Ms(nTicks));
-    fflush(stdout);
-    DeleteFileW(strFile.c_str());
+// The time the window system spends hiding this thread's windows. Under Wine without a
+// window manager (the sandbox's display has none) each hide of a window that has a frame
+// waits two seconds for a manager that never answers; on Windows nothing waits there. The
+// wait lies between the hide's WM_WINDOWPOSCHANGING and its WM_WINDOWPOSCHANGED.
+class CHideTime {
+public:
+    CHideTime() : m_hHook(SetWindowsHookExW(WH_CALLWNDPROC, &Hook, nullptr, GetCurrentThreadId())) { s_pThis = this; }
+    ~CHideTime()
+    {
+        s_pThis = nullptr;
+        if (m_hHook)
+            UnhookWindowsHookEx(m_hHook);
+    }
+    CHideTime(const CHideTime&) = delete;
+    CHideTime& operator=(const CHideTime&) = delete;
+
+    bool IsWatching() const { return m_hHook != nullptr; }
+    // Any thread: counts from zero again.
+    void Reset() { m_nTotalMs = 0; }
+    ULONGLONG TotalMs() const { return m_nTotalMs; }
+
+private:
+    static LRESULT CALLBACK Hook(int nCode, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* pCall = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (nCode == HC_ACTION && s_pThis &&
+            (pCall->message == WM_WINDOWPOSCHANGING || pCall->message == WM_WINDOWPOSCHANGED) &&
+            (reinterpret_cast<const WINDOWPOS*>(pCall->lParam)->flags & SWP_HIDEWINDOW)) {
+            const ULONGLONG nNow = GetTickCount64();
+            if (pCall->message == WM_WINDOWPOSCHANGING)
+                s_pThis->m_nHideStart = nNow;
+            else if (s_pThis->m_nHideStart != 0)
+                s_pThis->m_nTotalMs += nNow - std::exchange(s_pThis->m_nHideStart, 0);
+        }
+        return CallNextHookEx(nullptr, nCode, wParam, lParam);
+    }
+
+    static CHideTime* s_pThis;
+    HHOOK m_hHook;
+    ULONGLONG m_nHideStart = 0;
+    std::atomic<ULONGLONG> m_nTotalMs{0};
+};
+CHideTime* CHideTime::s_pThis = nullptr;
+
+// Whatever the worker waits in, Cancel answered Yes and the close box end the dialog and
+// give the thread back within a second. The dialog object may go at once: the worker, if
+// its call goes on (closing its handles does not end it under Wine), ends on its own when
+// the server lets it go, leaving nothing behind.
+TEST_F(UpdaterTest, EndingTheDialogGivesTheThreadBackWithinASecondWhateverTheServerDoes)
+{
+    const struct {
+        const char* pszName;
+        const wchar_t* pszPath;
+        const wchar_t* pszStoredName;
+        bool bTransfer;
+        bool bCloseBox;
+    } cases[] = {
+        {"Cancel in Checking, no answer", L"/silent/8/silent.exe", L"silent.exe", false, false},
+        {"Cancel in Checking, the head a byte a second", L"/trickle/8/trickle.exe", L"trickle.exe", false, false},
+        {"the close box during the transfer, the body stalled", L"/stall/8/data.bin", L"data.bin", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        ClearLog();
+        DeleteFileW(Downloaded(c.pszStoredName).c_str());
+        auto pDialog = std::make_unique<CRecordingUpdater>();
+        pDialog->SetUrl(ScriptedUrl(c.pszPath));
+        std::wstring strQuestion;
+        ULONGLONG nYesTick = 0;
+        CHideTime hideTime;
+        ASSERT_TRUE(hideTime.IsWatching());
+        const INT_PTR nResult = RunDialog(*pDialog, [&](DWORD nUiThread, HWND hDlg) {
+            WaitUntilTheWorkerWaits(hDlg, c.bTransfer);
+            if (c.bCloseBox)
+                PostMessageW(hDlg, WM_SYSCOMMAND, SC_CLOSE, 0);
+            else
+                Press(hDlg, IDCANCEL);
+            HWND hBox = nullptr;
+            strQuestion = WaitForBox(nUiThread, hDlg, &hBox);
+            ASSERT_NE(hBox, nullptr);
+            nYesTick = GetTickCount64();
+            hideTime.Reset();
+            PostMessageW(hBox, WM_COMMAND, IDYES, 0);
+        });
+        // The box and the dialog are hidden on the way: the window system's time is not the
+        // program's.
+        const ULONGLONG nBackMs = GetTickCount64() - nYesTick - hideTime.TotalMs();
+        EXPECT_EQ(nResult, IDCANCEL);
+        EXPECT_EQ(strQuestion, kCancelQuestion);
+        EXPECT_LT(nBackMs, 1000u) << "the thread came back after " << nBackMs << " ms and " << hideTime.TotalMs()
+                                  << " ms of hiding windows";
+        pDialog.reset();
+        EXPECT_TRUE(WaitForLogLine(L"CUpdaterThread::ExitInstance")) << "the worker did not end";
+        EXPECT_THAT(PendingDownloads(), testing::IsEmpty()) << "a partial download was left";
+        EXPECT_FALSE(FileExists(Downloaded(c.pszStoredName)));
+    }
+}
+
+// A server that makes no progress for the stall limit (shortened here) ends the download
+// with the string table's text: the head a byte a second is no progress, nor is a
+// connection that stays open after part of the body.
+TEST_F(UpdaterTest, AServerThatMakesNoProgressEndsTheDownloadWithTheStallText)
+{
+    constexpr uint32_t kLimitMs = 2000;
+    const struct {
+        const char* pszName;
+        const wchar_t* pszPath;
+        bool bTransfer;
+    } cases[] = {
+        {"the head a byte a second", L"/trickle/6/trickle.exe", false},
+        {"the body stalled", L"/stall/6/data.bin", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        ClearLog();
+        auto pDialog = std::make_unique<CRecordingUpdater>();
+        pDialog->m_nStallLimitMs = kLimitMs;
+        pDialog->SetUrl(ScriptedUrl(c.pszPath));
+        std::wstring strBox;
+        ULONGLONG nWaitingTick = 0;
+        ULONGLONG nBoxMs = 0;
+        ULONGLONG nHideMs = 0;
+        CHideTime hideTime;
+        ASSERT_TRUE(hideTime.IsWatching());
+        const INT_PTR nResult = RunDialog(*pDialog, [&](DWORD nUiThread, HWND hDlg) {
+            WaitUntilTheWorkerWaits(hDlg, c.bTransfer);
+            nWaitingTick = GetTickCount64();
+            hideTime.Reset();
+            HWND hBox = nullptr;
+            strBox = WaitForBox(nUiThread, hDlg, &hBox);
+            ASSERT_NE(hBox, nullptr) << "no error box";
+            // The dialog hides before its box shows.
+            nHideMs = hideTime.TotalMs();
+            nBoxMs = GetTickCount64() - nWaitingTick - nHideMs;
+            EXPECT_FALSE(IsWindowVisible(hDlg));
+            PostMessageW(hBox, WM_COMMAND, IDOK, 0);
+        });
+        EXPECT_EQ(nResult, IDOK);
+        EXPECT_EQ(strBox, L"The download made no progress for 2 seconds and was given up.");
+        EXPECT_EQ(strBox, DownloadFaultText(DownloadFault::Stalled, kLimitMs / 1000));
+        // The limit, and a check of the timer after it (the request or the last chunk may
+        // have come a little before the test saw it).
+        EXPECT_GE(nBoxMs, kLimitMs - 1000u);
+        EXPECT_LT(nBoxMs, kLimitMs + 2000u) << nHideMs << " ms of hiding windows besides";
+        EXPECT_THAT(pDialog->States(), testing::Not(Contains(Done)));
+        EXPECT_THAT(LogLines(), Contains(L"CDlgUpdater::OnTimer, no progress for 2000 ms: NOK."));
+        pDialog.reset();
+        EXPECT_TRUE(WaitForLogLine(L"CUpdaterThread::ExitInstance")) << "the worker did not end";
+        EXPECT_THAT(PendingDownloads(), testing::IsEmpty()) << "a partial download was left";
+    }
+}
+
+// An updater whose worker cannot be started; optionally ended before its first message.
+class CUnstartableUpdater : public CRecordingUpdater {
+public:
+    bool m_bEndAtOnce = false;
+    // A report was queued for the window as it was destroyed, and still after OnDestroy.
+    bool m_bQueuedAtDestroy = false;
+    bool m_bQueuedAfterDestroy = false;
+
+protected:
+    bool StartThread(CUpdaterThread&, HANDLE* phWait) override
+    {
+        *phWait = nullptr;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    BOOL OnInitDialog() override
+    {
+        const BOOL bResult = CRecordingUpdater::OnInitDialog();
+        if (m_bEndAtOnce)
+            EndDialog(IDCANCEL);
+        return bResult;
+    }
+    void OnDestroy() override
+    {
+        m_bQueuedAtDestroy = IsReportQueued();
+        CRecordingUpdater::OnDestroy();
+        // A report left in the queue now goes with the window, unread and never freed.
+        m_bQueuedAfterDestroy = IsReportQueued();
+    }
+
+private:
+    bool IsReportQueued()
+    {
+        MSG msg;
+        return PeekMessageW(&msg, m_hWnd, WM_UPDATER_PROGRESS, WM_UPDATER_PROGRESS, PM_NOREMOVE) != FALSE;
+    }
+};
+
+TEST_F(UpdaterTest, AWorkerThatCannotStartIsAFailureWhoseReportIsFreedAlsoWhenTheDialogEndsFirst)
+{
+    {
+        SCOPED_TRACE("shown");
+        CUnstartableUpdater dialog;
+        dialog.SetUrl(StockUrl(L"/dl/setup.exe"));
+        std::wstring strBox;
+        const INT_PTR nResult = RunDialog(dialog, [&](DWORD nUiThread, HWND hDlg) {
+            HWND hBox = nullptr;
+            strBox = WaitForBox(nUiThread, hDlg, &hBox);
+            ASSERT_NE(hBox, nullptr);
+            PostMessageW(hBox, WM_COMMAND, IDOK, 0);
+        });
+        EXPECT_EQ(nResult, IDOK);
+        EXPECT_EQ(strBox, SystemErrorText(ERROR_NOT_ENOUGH_MEMORY));
+        EXPECT_THAT(LogLines(), Contains(L"CDlgUpdater::OnInitDialog, CreateThread: NOK, 8."));
+    }
+    {
+        SCOPED_TRACE("ended before the report is read, as a stop request ends it");
+        CUnstartableUpdater dialog;
+        dialog.m_bEndAtOnce = true;
+        dialog.SetUrl(StockUrl(L"/dl/setup.exe"));
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_TRUE(dialog.m_bQueuedAtDestroy) << "the case needs the report still queued";
+        EXPECT_FALSE(dialog.m_bQueuedAfterDestroy) << "the report was left to go unfreed";
+        EXPECT_TRUE(dialog.Reports().empty());
+    }
 }
 
 }  // namespace

@@ -27,6 +27,12 @@ GREY_BAR = (150, 150, 150, 255)
 GREY_GLYPH = (128, 128, 128, 255)
 MAST = (72, 76, 88, 255)
 WHITE = (255, 255, 255, 255)
+# The tray images for a light taskbar: the same pictures in deeper colours, which keep their
+# contrast on a near-white bar as the ones above keep it on a near-black one.
+LIGHT_LIT = (200, 50, 0, 255)
+LIGHT_UNLIT = (160, 160, 160, 255)
+LIGHT_GLYPH = (96, 96, 96, 255)
+LIGHT_RAYS = (215, 140, 0, 255)
 
 # ---------------------------------------------------------------------------------------------
 # Signed distance functions. Each shape is (sdf, bbox) in design units.
@@ -338,9 +344,12 @@ def update_layers():
 BAR_TOPS = (12, 10, 7, 4, 1)
 
 
-def tray_layers(level, unseen):
-    """Icons 141 to 154. level 0..5 draws the bars (that many lit), None the grey question
-    mark; unseen adds the spark of waiting events in the top-left corner."""
+def tray_layers(level, unseen, light=False):
+    """Icons 141 to 154 (241 to 254 with light, for a light taskbar). level 0..5 draws the
+    bars (that many lit), None the grey question mark; unseen adds the spark of waiting
+    events in the top-left corner."""
+    lit, unlit, glyph, rays = (LIGHT_LIT, LIGHT_UNLIT, LIGHT_GLYPH, LIGHT_RAYS) if light else \
+        (RED_ORANGE, GREY_BAR, GREY_GLYPH, AMBER)
     layers = []
     if level is None:
         layers.append(Layer(pixels([
@@ -355,11 +364,11 @@ def tray_layers(level, unseen):
             "................",
             "......##........",
             "......##........",
-        ], 2, 2), GREY_GLYPH))
+        ], 2, 2), glyph))
     else:
         for i, top in enumerate(BAR_TOPS):
             x = 1 + 3 * i
-            layers.append(Layer(box(x, top, x + 2, 15), RED_ORANGE if i < level else GREY_BAR))
+            layers.append(Layer(box(x, top, x + 2, 15), lit if i < level else unlit))
     if unseen:
         # a 7 by 7 spark: red-orange core, amber rays
         layers.append(Layer(pixels([
@@ -370,8 +379,8 @@ def tray_layers(level, unseen):
             "..###..",
             ".#.#.#.",
             "...#...",
-        ]), AMBER))
-        layers.append(Layer(pixels(["###", "###", "###"], 2, 2), RED_ORANGE))
+        ]), rays))
+        layers.append(Layer(pixels(["###", "###", "###"], 2, 2), lit))
     return layers
 
 
@@ -399,8 +408,9 @@ LABEL_SIZES = (32, 40, 48, 64)
 ARROW_SIZES = ((6, 9), (8, 11), (9, 14), (12, 18))
 
 
-def tray_name(level, unseen):
-    return "Tray" + ("Unseen" if unseen else "") + ("None" if level is None else str(level))
+def tray_name(level, unseen, light=False):
+    return ("TrayLight" if light else "Tray") + ("Unseen" if unseen else "") + \
+        ("None" if level is None else str(level))
 
 
 def main(argv):
@@ -419,10 +429,11 @@ def main(argv):
     }
     for level in range(6):
         files["Signal%d.ico" % level] = [render(signal_layers(level), s, 32) for s in LABEL_SIZES]
-    for unseen in (False, True):
-        for level in list(range(6)) + [None]:
-            layers = tray_layers(level, unseen)
-            files[tray_name(level, unseen) + ".ico"] = [render(layers, s, 16) for s in SMALL_SIZES]
+    for light in (False, True):
+        for unseen in (False, True):
+            for level in list(range(6)) + [None]:
+                layers = tray_layers(level, unseen, light)
+                files[tray_name(level, unseen, light) + ".ico"] = [render(layers, s, 16) for s in SMALL_SIZES]
 
     for name, images in files.items():
         with open(os.path.join(out, name), "wb") as f:

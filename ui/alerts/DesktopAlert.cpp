@@ -1,9 +1,14 @@
 #include "ui/alerts/DesktopAlert.h"
 
+#include <algorithm>
+
+#include "core/AppString.h"
 #include "core/Log.h"
 #include "framework/WinApp.h"
+#include "logic/alerts/UserNotificationState.h"
 #include "resources/StringIds.h"
 #include "resources/resource.h"
+#include "sys/DesktopSettings.h"
 #include "sys/ResourceModule.h"
 #include "sys/StringLoader.h"
 #include "sys/SysWrappers.h"
@@ -54,6 +59,7 @@ CDesktopAlert::CDesktopAlert()
 CDesktopAlert::~CDesktopAlert()
 {
     m_alertQueue.Shutdown();
+    KillBusyTimer();
     s_pInstance = nullptr;
 }
 
@@ -85,7 +91,46 @@ LRESULT CDesktopAlert::OnClosePopupWindow(WPARAM, LPARAM lParam)
 
 void CDesktopAlert::Shutdown()
 {
-    GetInstance().m_alertQueue.Shutdown();
+    CDesktopAlert& alerts = GetInstance();
+    alerts.m_alertQueue.Shutdown();
+    alerts.KillBusyTimer();
+}
+
+bool CDesktopAlert::MayShowPopup()
+{
+    return AlertsMayOpen(static_cast<UserNotificationState>(CDesktopSettings::s_pfnNotificationState()));
+}
+
+void CDesktopAlert::ShowLater()
+{
+    if (m_nBusyTimer == 0)
+        m_nBusyTimer = ::SetTimer(nullptr, 0, m_nBusyCheckMs, &CDesktopAlert::OnBusyTimer);
+}
+
+void CALLBACK CDesktopAlert::OnBusyTimer(HWND, UINT, UINT_PTR nIdEvent, DWORD)
+{
+    ::KillTimer(nullptr, nIdEvent);
+    if (s_pInstance == nullptr || s_pInstance->m_nBusyTimer != nIdEvent)
+        return;
+    s_pInstance->m_nBusyTimer = 0;
+    // Still busy: ShowNext asks for the next try.
+    s_pInstance->ShowNext();
+}
+
+void CDesktopAlert::KillBusyTimer()
+{
+    if (m_nBusyTimer != 0)
+        ::KillTimer(nullptr, m_nBusyTimer);
+    m_nBusyTimer = 0;
+}
+
+UINT CDesktopAlert::ShowSeconds() const
+{
+    uint32_t nUserSeconds = 0;
+    // Windows' own default is 5 s, so the 6 s stay where the system cannot tell.
+    if (!CDesktopSettings::s_pfnMessageDuration(&nUserSeconds))
+        nUserSeconds = 0;
+    return std::max<UINT>(m_nAutoCloseTime, nUserSeconds);
 }
 
 void CDesktopAlert::OnPopupGone(const CMFCDesktopAlertWndEx* pPopup)
@@ -117,7 +162,7 @@ IAlertPopup* CDesktopAlert::ShowAlert(const CDesktopAlertItem& item, AlertPoint 
     pPopup->SetAnimationSpeed(m_nAnimationSpeed);
     pPopup->SetTransparency(m_nTransparency);
     pPopup->SetSmallCaption(m_bSmallCaption != FALSE);
-    pPopup->SetAutoCloseTime(m_nAutoCloseTime * 1000);
+    pPopup->SetAutoCloseTime(ShowSeconds() * 1000);
 
     CMFCDesktopAlertWndInfo info;
     info.m_hIcon = m_kindIcons[item.m_nKind].Get();
@@ -132,7 +177,9 @@ IAlertPopup* CDesktopAlert::ShowAlert(const CDesktopAlertItem& item, AlertPoint 
         return nullptr;
     }
     pPopup->SetIcon(SmallAppIcon(GetDpiForWindow(pPopup->m_hWnd)), false);
+    // The title also heads the window's name, which a screen reader reads with the texts.
     XBuffer<wchar_t> title(LoadAppString(IDS_APP_TITLE));
-    pPopup->SetWindowText(title.Get());
+    pPopup->SetTitle(title ? title.Get() : L"");
+    pPopup->SetLinkActionName(AppString(IDS_ALERT_LINK_ACTION));
     return pPopup;
 }

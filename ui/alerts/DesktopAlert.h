@@ -2,6 +2,11 @@
 // handling raise, one popup at a time, the others waiting in their queues (CAlertQueue).
 // One per process, made on first use, lives until the process ends.
 //
+// While the shell says the user is busy (a full-screen program, a presentation, quiet time)
+// no popup opens: the alerts wait, and a timer asks the shell again every second until they
+// may open. A popup shows for 6 s, or for the user's setting of how long notifications
+// show where that is longer.
+//
 // The main window wires it in two places: its handler of AFX_WM_ON_CLOSEPOPUPWINDOW returns
 // CDesktopAlert::OnClosePopupWindow, which opens the next waiting alert where the closed
 // popup was; and its shutdown calls CDesktopAlert::Shutdown, after which nothing opens any
@@ -44,6 +49,8 @@ public:
     static void Shutdown();
     // Alerts waiting behind the open popup.
     size_t GetWaitingCount() const { return m_alertQueue.GetWaitingCount(); }
+    // Alerts wait for a busy user, and the timer that asks the shell again runs.
+    bool IsWaitingForTheUser() const { return m_nBusyTimer != 0; }
 
     // A popup's object is going: forgotten if it is the open one (its window went with its
     // owner). Makes no manager.
@@ -59,7 +66,9 @@ public:
     UINT m_nAnimationSpeed;  // ms per slide step
     BYTE m_nTransparency;    // 0 invisible .. 255 opaque
     BOOL m_bSmallCaption;
-    UINT m_nAutoCloseTime;  // seconds
+    UINT m_nAutoCloseTime;  // seconds, at least
+    // How often the shell is asked again while alerts wait for the user.
+    UINT m_nBusyCheckMs = 1000;
 
     // The popup now open, or null; the popup deletes itself when its window goes.
     static IAlertPopup* s_pPopup;
@@ -70,10 +79,19 @@ private:
     CDesktopAlert();
     // Opens the popup of one alert.
     IAlertPopup* ShowAlert(const CDesktopAlertItem& item, AlertPoint ptPos) override;
+    // The shell's notification state lets alerts open.
+    bool MayShowPopup() override;
+    // Asks again after m_nBusyCheckMs (a thread timer, so it runs in any message loop).
+    void ShowLater() override;
+    static void CALLBACK OnBusyTimer(HWND hWnd, UINT nMsg, UINT_PTR nIdEvent, DWORD nTime);
+    void KillBusyTimer();
+    // How long a popup shows: m_nAutoCloseTime, or the user's setting if that is longer.
+    UINT ShowSeconds() const;
 
     CAlertQueue m_alertQueue;
     XIcon m_kindIcons[kAlertKindCount];
     std::vector<std::pair<int, XIcon>> m_smallIcons;
+    UINT_PTR m_nBusyTimer = 0;
 
     static CDesktopAlert* s_pInstance;
 };

@@ -47,7 +47,7 @@ void CDlgBase::MeasureGroups()
 
 void CDlgBase::UpdateLayout(uint32_t nMask)
 {
-    const LayoutStep step = TakeLayoutStep(s_layoutState, nMask);
+    const LayoutStep step = TakeLayoutStep(s_layoutState, nMask, WindowWithinWorkArea());
     if (step.bMeasure) {
         // Measured once, from the template's arrangement with the counter block shifted.
         HWND hDialog = DialogHandle();
@@ -61,8 +61,36 @@ void CDlgBase::UpdateLayout(uint32_t nMask)
         }
         MeasureGroups();
     }
-    if (step.bApply)
+    if (step.bApply) {
         ApplyLayout(nMask);
+    } else if (step.bPlace) {
+        RECT rcWindow = {};
+        if (::GetWindowRect(DialogHandle(), &rcWindow))
+            PlaceWindow(DialogHandle(), rcWindow.bottom - rcWindow.top);
+    }
+}
+
+void CDlgBase::OnWorkAreaChanged()
+{
+    NoteWorkAreaChanged(s_layoutState);
+}
+
+bool CDlgBase::WindowWithinWorkArea() const
+{
+    Rect rcWork;
+    RECT rcWindow = {};
+    if (!WorkArea(rcWork) || !::GetWindowRect(DialogHandle(), &rcWindow))
+        return true;
+    return LiesWithin(rcWork, Rect{rcWindow.left, rcWindow.top, rcWindow.right, rcWindow.bottom});
+}
+
+bool CDlgBase::WorkArea(Rect& rc)
+{
+    RECT rcWorkArea = {};
+    if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &rcWorkArea, 0))
+        return false;
+    rc = Rect{rcWorkArea.left, rcWorkArea.top, rcWorkArea.right, rcWorkArea.bottom};
+    return true;
 }
 
 void CDlgBase::RestoreMeasuredPlaces()
@@ -161,12 +189,12 @@ void CDlgBase::MoveDlgItems(const int32_t* pGroup, int32_t y, int32_t x)
 
 bool CDlgBase::PlaceWindow(HWND hWnd, int32_t nHeight)
 {
-    RECT rcWorkArea = {};
+    Rect rcWork;
     RECT rcWindow = {};
-    if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &rcWorkArea, 0) || !::GetWindowRect(hWnd, &rcWindow))
+    if (!WorkArea(rcWork) || !::GetWindowRect(hWnd, &rcWindow))
         return false;
-    const Rect rc = PlaceBottomRight(Rect{rcWorkArea.left, rcWorkArea.top, rcWorkArea.right, rcWorkArea.bottom},
-                                     Rect{rcWindow.left, rcWindow.top, rcWindow.right, rcWindow.bottom}, nHeight);
+    const Rect rc =
+        PlaceBottomRight(rcWork, Rect{rcWindow.left, rcWindow.top, rcWindow.right, rcWindow.bottom}, nHeight);
     return ::SetWindowPos(hWnd, nullptr, rc.left, rc.top, rc.Width(), rc.Height(), SWP_NOZORDER | SWP_NOACTIVATE) !=
            FALSE;
 }

@@ -20,6 +20,9 @@ public:
     // mask last applied (15 before the first call). Bits: 1 SMS, 2 missed calls, 4 device
     // status, 8 upgrade.
     void UpdateLayout(uint32_t nMask);
+    // The work area or the display changed: the next showing places the window at the new
+    // work area's corner, even with the mask of the showing before.
+    void OnWorkAreaChanged();
     // The window's DPI is about to change: the measured groups go back to their places in
     // the template's arrangement, which the dialog manager then scales as a whole.
     void RestoreMeasuredPlaces();
@@ -41,6 +44,10 @@ public:
     // The placement rule: hWnd keeps its width, gets nHeight and touches the work area's
     // right and bottom edges. Also the main window's first placement (its own height).
     static bool PlaceWindow(HWND hWnd, int32_t nHeight);
+    // The work area the window is placed in (SPI_GETWORKAREA), read in this one place.
+    static bool WorkArea(Rect& rc);
+    // The window lies wholly inside the work area (false if either cannot be read).
+    bool WindowWithinWorkArea() const;
     // The window's DPI; 96 when the system tells none.
     static uint32_t WindowDpi(HWND hWnd);
 

@@ -1,13 +1,16 @@
 #include "ui/status/DlgMain.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <utility>
 
 #include "core/AppString.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "framework/Accessible.h"
 #include "framework/ClientDC.h"
 #include "framework/MFCDesktopAlertWnd.h"
 #include "framework/MessageBox.h"
@@ -19,9 +22,11 @@
 #include "logic/status/ControlPointer.h"
 #include "logic/status/DialogLayout.h"
 #include "logic/status/StatusView.h"
+#include "logic/status/TrayInput.h"
 #include "logic/status/WindowMetrics.h"
 #include "resources/StringIds.h"
 #include "resources/resource.h"
+#include "sys/DesktopSettings.h"
 #include "sys/ResourceModule.h"
 #include "ui/alerts/DesktopAlert.h"
 #include "ui/app/DlgAbout.h"
@@ -34,9 +39,17 @@ constexpr UINT kTimerPeriodMs = 4096;
 // The group titles' red-orange.
 constexpr COLORREF kTitleColour = RGB(255, 69, 0);
 
+constexpr int kGroupTitleIds[] = {IDC_SMS_TITLE, IDC_CALLS_TITLE, IDC_STATUS_TITLE, IDC_UPDATE_TITLE};
+
+// The controls that show only an image: a screen reader reads their tooltips' texts.
+constexpr int kIconOnlyIds[] = {IDC_SMS_PREV, IDC_SMS_NEXT, IDC_SMS_ICON, IDC_CALLS_ICON, IDC_SIGNAL_ICON};
+
 bool IsGroupTitle(int nId)
 {
-    return nId == IDC_SMS_TITLE || nId == IDC_CALLS_TITLE || nId == IDC_STATUS_TITLE || nId == IDC_UPDATE_TITLE;
+    for (int nTitle : kGroupTitleIds)
+        if (nId == nTitle)
+            return true;
+    return false;
 }
 
 // The router's pages show normally; an update offer's address and page with SW_SHOW.
@@ -92,6 +105,9 @@ BOOL CDlgMain::OnInitDialog()
 
     m_notifyIcon.Create(this);
     ScaleImages(CDlgBase::WindowDpi(m_hWnd));
+    m_bHighContrast = CDesktopSettings::IsHighContrast();
+    for (int nId : kIconOnlyIds)
+        XSetAccessibleName(GetDlgItem(nId), ROLE_SYSTEM_GRAPHIC, [this, nId] { return AccessibleNameOf(nId); });
 
     m_lstMissedCalls.ShowScrollBar(SB_VERT, true);
     m_lstMissedCalls.SetExtendedStyle(m_lstMissedCalls.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
@@ -174,6 +190,9 @@ void CDlgMain::OnDpiChanged(UINT nDpi, const RECT& rcSuggested)
     Default();
     SetWindowPos(nullptr, 0, 0, rcSuggested.right - rcSuggested.left, rcSuggested.bottom - rcSuggested.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The headings' semibold font and wrap width at the new DPI, before the groups are measured.
+    for (CStaticBold* pTitle : {&m_lblSmsTitle, &m_lblMissedCallsTitle, &m_lblStatusTitle, &m_lblUpdateTitle})
+        pTitle->OnDpiChanged(nDpi);
     m_dlgBase.OnDpiChanged(nDpi);
     const MissedCallColumns columns = MissedCallColumnsAt(nDpi);
     m_lstMissedCalls.SetColumnWidth(0, columns.nCaller);
@@ -432,8 +451,20 @@ LRESULT CDlgMain::WindowProc(UINT nMsg, WPARAM wParam, LPARAM lParam)
 {
     switch (nMsg) {
     case WM_APP_TRAY_NOTIFY:
-        OnTrayNotify(lParam);
+        OnTrayNotify(wParam, lParam);
         return 0;
+    case WM_SETTINGCHANGE:
+        OnSettingChange(wParam, lParam);
+        return CDialog::WindowProc(nMsg, wParam, lParam);
+    case WM_SYSCOLORCHANGE:
+        ApplyContrast();
+        // The common controls follow the colours only when their parent tells them.
+        for (HWND hChild = ::GetWindow(m_hWnd, GW_CHILD); hChild != nullptr; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+            ::SendMessageW(hChild, WM_SYSCOLORCHANGE, 0, 0);
+        return CDialog::WindowProc(nMsg, wParam, lParam);
+    case WM_DISPLAYCHANGE:
+        m_dlgBase.OnWorkAreaChanged();
+        return CDialog::WindowProc(nMsg, wParam, lParam);
     case WM_APP_SHOW_STATUS:
         ShowStatusWindow();
         return 0;
@@ -587,8 +618,33 @@ HBRUSH CDlgMain::OnCtlColor(HDC hDC, HWND hControl, UINT nCtlColor)
 {
     const HBRUSH hBrush = CDialog::OnCtlColor(hDC, hControl, nCtlColor);
     if (nCtlColor == CTLCOLOR_STATIC && IsGroupTitle(::GetDlgCtrlID(hControl)))
-        ::SetTextColor(hDC, kTitleColour);
+        ::SetTextColor(hDC, m_bHighContrast ? ::GetSysColor(COLOR_HOTLIGHT) : kTitleColour);
     return hBrush;
+}
+
+void CDlgMain::OnSettingChange(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == SPI_SETWORKAREA)
+        m_dlgBase.OnWorkAreaChanged();
+    if (wParam == SPI_SETHIGHCONTRAST)
+        ApplyContrast();
+    if (IsThemeChange(lParam)) {
+        m_notifyIcon.SetLightTaskbar(CDesktopSettings::IsLightTaskbar());
+        m_notifyIcon.Flush();
+    }
+}
+
+void CDlgMain::ApplyContrast()
+{
+    m_bHighContrast = CDesktopSettings::IsHighContrast();
+    for (int nId : kGroupTitleIds)
+        ::InvalidateRect(GetDlgItem(nId), nullptr, TRUE);
+}
+
+std::wstring CDlgMain::AccessibleNameOf(int nId) const
+{
+    const HWND hControl = GetDlgItem(nId);
+    return PointerOfControl(nId, CursorFacts(hControl, nId)).strTip;
 }
 
 void CDlgMain::OnSysCommand(UINT nId, LPARAM lParam)
@@ -672,19 +728,23 @@ HCURSOR CDlgMain::OnQueryDragIcon()
     return static_cast<HCURSOR>(m_hAppIcon);
 }
 
-void CDlgMain::OnTrayNotify(LPARAM lParam)
+void CDlgMain::OnTrayNotify(WPARAM wParam, LPARAM lParam)
 {
-    switch (static_cast<UINT>(lParam)) {
-    case WM_CONTEXTMENU:
-    case WM_RBUTTONUP: {
+    const TrayResponse response = RespondToTray(LOWORD(lParam), m_notifyIcon.UsesVersion4());
+    switch (response.nAction) {
+    case TrayAction::ShowStatusWindow:
+        ShowStatusWindow();
+        break;
+    case TrayAction::OpenMenu: {
+        // At the icon for the keyboard's menu key, where the shell says the event belongs.
         POINT pt = {};
-        GetCursorPos(&pt);
+        if (response.bAtAnchor)
+            pt = POINT{GET_X_LPARAM(wParam), GET_Y_LPARAM(wParam)};
+        else
+            GetCursorPos(&pt);
         OnTrayCommand(m_notifyIcon.TrackMenu(this, pt));
         break;
     }
-    case WM_LBUTTONDBLCLK:
-        ShowStatusWindow();
-        break;
     default:
         break;
     }

@@ -90,7 +90,8 @@ private:
     // WM_DESTROY: timer, socket and tray icon go; the window's own destroy processing is
     // not run.
     void Shutdown();
-    void OnTrayNotify(LPARAM lParam);
+    // The tray icon's notification: wParam and lParam as WM_APP_TRAY_NOTIFY brings them.
+    void OnTrayNotify(WPARAM wParam, LPARAM lParam);
     void OnTrayCommand(UINT nCommand);
     void ShowControl(int nId, bool bShow);
     void SetControlText(int nId, const std::wstring& strText);
@@ -101,6 +102,13 @@ private:
     void OnDpiChanged(UINT nDpi, const RECT& rcSuggested);
     // The icon labels' images at nDpi: the template's and the signal image.
     void ScaleImages(UINT nDpi);
+    // WM_SETTINGCHANGE and WM_SYSCOLORCHANGE: high contrast, the taskbar's theme and the work
+    // area, each followed at once, without a restart.
+    void OnSettingChange(WPARAM wParam, LPARAM lParam);
+    // High contrast read again: the titles' colour.
+    void ApplyContrast();
+    // What a screen reader reads for an icon-only control: its tooltip's text.
+    std::wstring AccessibleNameOf(int nId) const;
     // The missed-call list's column widths at nDpi.
     MissedCallColumns MissedCallColumnsAt(UINT nDpi);
     // Shows what the refreshes since the last call left to show later, and the boxes
@@ -148,6 +156,8 @@ public:
 
 private:
     UINT m_nTaskbarCreated = 0;
+    // The titles take the system's link colour instead of their own under high contrast.
+    bool m_bHighContrast = false;
     // The first SMS and missed call of a run held back by the stored ids, told at level 2.
     CHeldBackNotice m_smsHeldBack{HeldBackKind::Sms};
     CHeldBackNotice m_missedCallHeldBack{HeldBackKind::MissedCall};

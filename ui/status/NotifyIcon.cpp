@@ -7,6 +7,7 @@
 #include "framework/ResourceException.h"
 #include "framework/Wnd.h"
 #include "resources/resource.h"
+#include "sys/DesktopSettings.h"
 #include "sys/ResourceModule.h"
 #include "sys/SysWrappers.h"
 
@@ -30,20 +31,35 @@ CNotifyIcon::CNotifyIcon()
     ZeroMemory(&m_data, sizeof(m_data));
     m_data.cbSize = sizeof(m_data);
     m_nImageSize = SmallIconSize(GetDpiForSystem());
-    m_icons = LoadImages(m_nImageSize);
+    m_bLight = CDesktopSettings::IsLightTaskbar();
+    m_icons = LoadImages(m_nImageSize, m_bLight);
 }
 
-std::map<uint32_t, XIcon> CNotifyIcon::LoadImages(int nSize)
+std::map<uint32_t, XIcon> CNotifyIcon::LoadImages(int nSize, bool bLight)
 {
-    // 148 to 154 first, then the attention variants 141 to 147.
-    const uint32_t aOrder[] = {IDI_TRAY_0,        IDI_TRAY_1,          IDI_TRAY_2,        IDI_TRAY_3,
-                               IDI_TRAY_4,        IDI_TRAY_5,          IDI_TRAY_NONE,     IDI_TRAY_UNSEEN_0,
-                               IDI_TRAY_UNSEEN_1, IDI_TRAY_UNSEEN_2,   IDI_TRAY_UNSEEN_3, IDI_TRAY_UNSEEN_4,
-                               IDI_TRAY_UNSEEN_5, IDI_TRAY_UNSEEN_NONE};
+    // 148 to 154 first, then the attention variants 141 to 147; each with its light twin.
+    const struct {
+        uint32_t nDark;
+        uint32_t nLight;
+    } aOrder[] = {{IDI_TRAY_0, IDI_TRAY_LIGHT_0},
+                  {IDI_TRAY_1, IDI_TRAY_LIGHT_1},
+                  {IDI_TRAY_2, IDI_TRAY_LIGHT_2},
+                  {IDI_TRAY_3, IDI_TRAY_LIGHT_3},
+                  {IDI_TRAY_4, IDI_TRAY_LIGHT_4},
+                  {IDI_TRAY_5, IDI_TRAY_LIGHT_5},
+                  {IDI_TRAY_NONE, IDI_TRAY_LIGHT_NONE},
+                  {IDI_TRAY_UNSEEN_0, IDI_TRAY_LIGHT_UNSEEN_0},
+                  {IDI_TRAY_UNSEEN_1, IDI_TRAY_LIGHT_UNSEEN_1},
+                  {IDI_TRAY_UNSEEN_2, IDI_TRAY_LIGHT_UNSEEN_2},
+                  {IDI_TRAY_UNSEEN_3, IDI_TRAY_LIGHT_UNSEEN_3},
+                  {IDI_TRAY_UNSEEN_4, IDI_TRAY_LIGHT_UNSEEN_4},
+                  {IDI_TRAY_UNSEEN_5, IDI_TRAY_LIGHT_UNSEEN_5},
+                  {IDI_TRAY_UNSEEN_NONE, IDI_TRAY_LIGHT_UNSEEN_NONE}};
     std::map<uint32_t, XIcon> icons;
-    for (uint32_t nId : aOrder) {
-        icons[nId] = XIcon(static_cast<HICON>(
-            LoadImageW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(nId), IMAGE_ICON, nSize, nSize, LR_DEFAULTCOLOR)));
+    for (const auto& ids : aOrder) {
+        const uint32_t nResource = bLight ? ids.nLight : ids.nDark;
+        icons[ids.nDark] = XIcon(static_cast<HICON>(LoadImageW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(nResource),
+                                                               IMAGE_ICON, nSize, nSize, LR_DEFAULTCOLOR)));
     }
     return icons;
 }
@@ -51,8 +67,18 @@ std::map<uint32_t, XIcon> CNotifyIcon::LoadImages(int nSize)
 void CNotifyIcon::SetDpi(uint32_t nDpi)
 {
     const int nSize = SmallIconSize(nDpi);
-    if (nSize == m_nImageSize)
-        return;
+    if (nSize != m_nImageSize)
+        Reload(nSize, m_bLight);
+}
+
+void CNotifyIcon::SetLightTaskbar(bool bLight)
+{
+    if (bLight != m_bLight)
+        Reload(m_nImageSize, bLight);
+}
+
+void CNotifyIcon::Reload(int nSize, bool bLight)
+{
     uint32_t nWantedId = 0;
     bool bShellShowsOne = false;
     for (const auto& [nId, icon] : m_icons) {
@@ -60,13 +86,14 @@ void CNotifyIcon::SetDpi(uint32_t nDpi)
             nWantedId = nId;
         bShellShowsOne = bShellShowsOne || (m_bAdded && icon.Get() == m_hShellIcon);
     }
-    // The image the shell shows stays until it shows one of the new size.
-    std::map<uint32_t, XIcon> icons = LoadImages(nSize);
+    // The image the shell shows stays until it shows one of the new set.
+    std::map<uint32_t, XIcon> icons = LoadImages(nSize, bLight);
     if (bShellShowsOne)
         m_retiredIcons = std::exchange(m_icons, std::move(icons));
     else
         m_icons = std::move(icons);
     m_nImageSize = nSize;
+    m_bLight = bLight;
     if (nWantedId != 0)
         m_data.hIcon = m_icons[nWantedId].Get();
 }
@@ -100,10 +127,14 @@ bool CNotifyIcon::CallShell(DWORD nRequest, UINT nFlags)
 
 bool CNotifyIcon::Add(bool bWithTip)
 {
+    m_bVersion4 = false;
     if (!CallShell(NIM_ADD, NIF_MESSAGE | NIF_ICON | (bWithTip ? NIF_TIP : 0)))
         return false;
     m_bAdded = 1;
     m_bAddRefused = false;
+    // Every add starts the icon at the old version: the keyboard's notifications ask again.
+    m_data.uVersion = NOTIFYICON_VERSION_4;
+    m_bVersion4 = CallShell(NIM_SETVERSION, m_data.uFlags);
     m_hShellIcon = m_data.hIcon;
     m_retiredIcons.clear();
     m_strShellTip = bWithTip ? m_data.szTip : L"";
@@ -212,6 +243,8 @@ UINT CNotifyIcon::TrackMenu(CWnd* pWindow, POINT pt)
     CMenu popup = m_menu.GetSubMenu(0);
     if (popup.m_hMenu == nullptr)
         return 0;
+    // What a double click and Enter do, drawn in bold.
+    SetMenuDefaultItem(popup.m_hMenu, ID_TRAY_NOTIFIER_VIEW, FALSE);
     const UINT nCommand = popup.TrackPopupMenu(TPM_RIGHTBUTTON | TPM_BOTTOMALIGN | TPM_RETURNCMD, pt.x, pt.y, pWindow);
     // Lets the menu close properly when the user clicks elsewhere.
     pWindow->PostMessage(WM_NULL);

@@ -1,5 +1,8 @@
 // The program's icon in the notification area: its image follows the router's state, its
-// tooltip the text the main window composes, and its menu offers the four tray commands.
+// tooltip the text the main window composes, and its menu offers the four tray commands,
+// "Notifier View" the default. Its images are drawn for the taskbar's theme: a light set for
+// a light taskbar, the plain one for a dark taskbar. It asks the shell for the version-4
+// notifications after every add, so that the keyboard reaches it too.
 #pragma once
 #include <windows.h>
 
@@ -14,15 +17,16 @@
 
 class CWnd;
 
-// The icon's mouse messages reach its window as this message (wParam the icon, lParam the
-// mouse message).
+// The icon's notifications reach its window as this message. With version 4: wParam the
+// point the event belongs to (x and y on the screen), lParam the event in its low word and
+// the icon in its high word. Otherwise wParam the icon, lParam the mouse message.
 constexpr UINT WM_APP_TRAY_NOTIFY = WM_APP + 1;
 
 class CNotifyIcon {
 public:
     // Loads the 14 tray images of the program's own module (a language library does not
-    // replace them) at the small-icon size of the system's DPI; the icon is not in the
-    // tray yet.
+    // replace them) at the small-icon size of the system's DPI, in the set of the taskbar's
+    // theme; the icon is not in the tray yet.
     CNotifyIcon();
     // Destroys the menu, and frees the images if Destroy has not.
     ~CNotifyIcon();
@@ -57,6 +61,12 @@ public:
     // added again at once, with its current image and tooltip; a refusal is told at the
     // next Flush.
     void OnTaskbarCreated();
+    // The taskbar is light (true) or dark: the images of its set are loaded, and the shell
+    // gets the new one at the next Flush. The old images stay until it has.
+    void SetLightTaskbar(bool bLight);
+    bool IsLightTaskbar() const { return m_bLight; }
+    // The shell accepted the version-4 notifications for the icon as last added.
+    bool UsesVersion4() const { return m_bVersion4; }
 
     // Opens the tray menu at the screen point and returns the chosen command (0: none).
     UINT TrackMenu(CWnd* pWindow, POINT pt);
@@ -74,8 +84,10 @@ public:
     int ImageSize() const { return m_nImageSize; }
 
 private:
-    // The 14 images at nSize pixels.
-    static std::map<uint32_t, XIcon> LoadImages(int nSize);
+    // The 14 images at nSize pixels, of the light or the dark set, by the ids of the dark one.
+    static std::map<uint32_t, XIcon> LoadImages(int nSize, bool bLight);
+    // Loads the images again at nSize, of the light or the dark set.
+    void Reload(int nSize, bool bLight);
     // The shell's notification-area call, counted.
     bool CallShell(DWORD nRequest, UINT nFlags);
     // Adds the icon with the record's image, and its tooltip if bWithTip; true on success.
@@ -88,6 +100,8 @@ private:
     int32_t m_bAdded = 0;
     std::map<uint32_t, XIcon> m_icons;
     int m_nImageSize = 0;
+    bool m_bLight = false;
+    bool m_bVersion4 = false;
     // Images of an earlier DPI, until the shell shows one of m_icons.
     std::map<uint32_t, XIcon> m_retiredIcons;
     CMenu m_menu;

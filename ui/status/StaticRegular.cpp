@@ -1,7 +1,9 @@
 #include "ui/status/StaticRegular.h"
 
+#include <utility>
 #include <vector>
 
+#include "core/DpiScale.h"
 #include "core/LastError.h"
 #include "core/Log.h"
 #include "framework/ClientDC.h"
@@ -21,6 +23,10 @@ void CStaticRegular::PreSubclassWindow()
     RECT rcClient = {};
     if (GetClientRect(&rcClient))
         m_nInitialWidth = rcClient.right - rcClient.left;
+    const UINT nDpi = GetDpiForWindow(m_hWnd);
+    m_nDpi = nDpi != 0 ? nDpi : kBaseDpi;
+    m_nBoundDpi = m_nDpi;
+    m_nBoundWidth = m_nInitialWidth;
 
     if (m_bBold) {
         HFONT hFont = GetFont();
@@ -33,18 +39,48 @@ void CStaticRegular::PreSubclassWindow()
             XLog(2, L"CStaticRegular::PreSubclassWindow, GetLogFont: NOK.");
             return;
         }
-        logFont.lfWeight = kSemiboldWeight;
-        // Made once per control and never deleted: the label uses it until the process ends.
-        HFONT hBold = CreateFontIndirectW(&logFont);
-        if (!hBold) {
-            XLog(2, L"CStaticRegular::PreSubclassWindow, CreateFontIndirect: 0x%x.", XGetLastError());
+        m_boundFont = logFont;
+        if (!SetSemibold(logFont))
             return;
-        }
-        SetFont(hBold, true);
     }
 
     AutoResize();
     CStatic::PreSubclassWindow();
+}
+
+bool CStaticRegular::SetSemibold(LOGFONTW logFont)
+{
+    logFont.lfWeight = kSemiboldWeight;
+    // Kept for the control's life; a font of another DPI replaces it.
+    XFont bold(CreateFontIndirectW(&logFont));
+    if (!bold) {
+        XLog(2, L"CStaticRegular::PreSubclassWindow, CreateFontIndirect: 0x%x.", XGetLastError());
+        return false;
+    }
+    SetFont(bold.Get(), true);
+    m_semibold = std::move(bold);
+    return true;
+}
+
+void CStaticRegular::OnDpiChanged(uint32_t nDpi)
+{
+    if (m_hWnd == nullptr || nDpi == 0 || nDpi == m_nDpi)
+        return;
+    m_nInitialWidth = ScaleBetweenDpi(m_nBoundWidth, m_nBoundDpi, nDpi);
+    m_nDpi = nDpi;
+    if (m_bBold && m_semibold) {
+        // Where the dialog gave its controls the dialog font of the new DPI (as Windows does
+        // for a per-monitor dialog), that font is the one to embolden; else the bound one, scaled.
+        LOGFONTW logFont = m_boundFont;
+        logFont.lfHeight = ScaleBetweenDpi(m_boundFont.lfHeight, m_nBoundDpi, nDpi);
+        HFONT hNow = GetFont();
+        LOGFONTW given = {};
+        if (hNow != nullptr && hNow != m_semibold.Get() &&
+            GetObjectW(hNow, sizeof(given), &given) == static_cast<int>(sizeof(given)))
+            logFont = given;
+        SetSemibold(logFont);
+    }
+    AutoResize();
 }
 
 void CStaticRegular::AutoResize()

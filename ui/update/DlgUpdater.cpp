@@ -11,6 +11,9 @@
 
 namespace {
 
+// How often the dialog looks at its worker's progress.
+constexpr UINT kStallCheckMs = 1000;
+
 std::wstring LoadText(uint32_t nId)
 {
     XBuffer<wchar_t> text(LoadAppString(nId));
@@ -59,16 +62,22 @@ BOOL CDlgUpdater::OnInitDialog()
     return TRUE;
 }
 
+bool CDlgUpdater::StartThread(CUpdaterThread& worker, HANDLE* phWait)
+{
+    return worker.CreateThread(phWait);
+}
+
 void CDlgUpdater::StartWorker()
 {
-    auto pGate = std::make_shared<CTransferGate>();
-    auto* pThread = new CUpdaterThread(m_strUrl, this, m_hWnd, pGate);
+    auto pControl = std::make_shared<CWorkerControl>(m_nStallLimitMs, m_nMaxBodyBytes);
+    auto* pThread = new CUpdaterThread(m_strUrl, this, m_hWnd, pControl);
     HANDLE hWait = nullptr;
-    if (!pThread->CreateThread(&hWait)) {
+    if (!StartThread(*pThread, &hWait)) {
         const DWORD nError = GetLastError();
         delete pThread;
         XLog(3, L"CDlgUpdater::OnInitDialog, CreateThread: NOK, %d.", static_cast<int>(nError));
         // Shown as a failure of the worker would be: the error box, then the dialog ends.
+        // Posted like the worker's reports, so freed like them when the dialog ends unread.
         auto pProgress = std::make_unique<UpdateProgress>();
         pProgress->m_strMessage = SystemErrorText(nError);
         if (PostMessage(WM_UPDATER_PROGRESS, Failed, reinterpret_cast<LPARAM>(pProgress.get())))
@@ -76,11 +85,12 @@ void CDlgUpdater::StartWorker()
         return;
     }
     // From here on the worker may delete itself at any time after a WM_QUIT: the dialog
-    // keeps to its own handle, the thread's id and the gate, never the object.
+    // keeps to its own handle, the thread's id and the control, never the object.
     m_hWorker.Reset(hWait);
     m_nWorkerId = GetThreadId(hWait);
-    m_pGate = std::move(pGate);
+    m_pControl = std::move(pControl);
     m_pThread = pThread;
+    SetTimer(IDT_UPDATER_STALL, kStallCheckMs);
 }
 
 void CDlgUpdater::OnOK()
@@ -94,18 +104,39 @@ void CDlgUpdater::OnCancel()
 {
     // The worker holds at its next step while the question is open (no chunk written, no
     // report posted); on Yes it is stopped before it may go on, so it abandons the transfer
-    // rather than finishing it.
-    const std::shared_ptr<CTransferGate> pGate = m_pGate;
-    if (pGate)
-        pGate->Pause();
+    // rather than finishing it, and a call it waits in is ended.
+    const std::shared_ptr<CWorkerControl> pControl = m_pControl;
+    if (pControl)
+        pControl->gate.Pause();
+    m_bAsking = true;
     const int nAnswer = AfxMessageBox(IDS_CANCEL_UPDATE_QUESTION, MB_YESNO);
-    if (pGate) {
+    m_bAsking = false;
+    if (pControl) {
         if (nAnswer == IDYES)
-            pGate->Stop();
-        pGate->Resume();
+            pControl->Stop();
+        pControl->gate.Resume();
+        // The time the question was open is no silence of the server's.
+        pControl->progress.Progress(GetTickCount64());
     }
     if (nAnswer == IDYES)
         CDialog::OnCancel();
+}
+
+void CDlgUpdater::OnTimer(UINT_PTR nIdEvent)
+{
+    if (nIdEvent != IDT_UPDATER_STALL) {
+        CDialog::OnTimer(nIdEvent);
+        return;
+    }
+    if (!m_pControl || m_bAsking || m_nState == Failed ||
+        !m_pControl->progress.IsStalled(GetTickCount64(), m_nStallLimitMs))
+        return;
+    // The worker waits in a call that nothing ends (a server that never answers, or sends
+    // its head a byte at a time); the dialog gives up for it.
+    XLog(3, L"CDlgUpdater::OnTimer, no progress for %d ms: NOK.", static_cast<int>(m_nStallLimitMs));
+    m_pControl->Stop();
+    m_nState = Failed;
+    ShowFailure(DownloadFaultText(DownloadFault::Stalled, m_nStallLimitMs / 1000));
 }
 
 void CDlgUpdater::OnDestroy()
@@ -116,22 +147,34 @@ void CDlgUpdater::OnDestroy()
 
 void CDlgUpdater::EndWorker()
 {
-    if (!m_pThread)
-        return;
-    m_pGate->Stop();
-    PostThreadMessageW(m_nWorkerId, WM_QUIT, 0, 0);
-    // No time limit: the worker ends at its next step. Messages sent to this thread in the
-    // meantime are answered, so that nothing the worker calls can wait on this thread.
-    const HANDLE hWorker = m_hWorker.Get();
-    while (MsgWaitForMultipleObjects(1, &hWorker, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    if (m_pThread) {
+        m_pControl->Stop();
+        PostThreadMessageW(m_nWorkerId, WM_QUIT, 0, 0);
+        // A worker that was idle or whose call the closed handles ended is gone at once; one
+        // still in its call ends on its own later, with the control as all it touches.
+        // Messages sent to this thread meanwhile are answered, so that nothing the worker
+        // calls can wait on this thread.
+        const HANDLE hWorker = m_hWorker.Get();
+        const ULONGLONG nDeadline = GetTickCount64() + kEndWaitMs;
+        DWORD nWait = WAIT_TIMEOUT;
+        for (;;) {
+            const ULONGLONG nNow = GetTickCount64();
+            const DWORD nLeftMs = nNow < nDeadline ? static_cast<DWORD>(nDeadline - nNow) : 0;
+            nWait = MsgWaitForMultipleObjects(1, &hWorker, FALSE, nLeftMs, QS_SENDMESSAGE);
+            if (nWait != WAIT_OBJECT_0 + 1 || nLeftMs == 0)
+                break;
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        if (nWait != WAIT_OBJECT_0)
+            XLog(2, L"CDlgUpdater::OnDestroy: the worker goes on alone.");
+        m_pThread = nullptr;
+        m_hWorker.Reset();
+        m_nWorkerId = 0;
+        m_pControl.reset();
     }
-    m_pThread = nullptr;
-    m_hWorker.Reset();
-    m_nWorkerId = 0;
-    m_pGate.reset();
-    // Reports still queued for this window are the dialog's to free; no more can come.
+    // Reports still queued for this window are the dialog's to free (the worker's, or the
+    // dialog's own when its worker could not start); after the stop none can come.
     MSG msg;
     while (PeekMessageW(&msg, m_hWnd, WM_UPDATER_PROGRESS, WM_UPDATER_PROGRESS, PM_REMOVE))
         delete reinterpret_cast<UpdateProgress*>(msg.lParam);
@@ -148,7 +191,8 @@ LRESULT CDlgUpdater::OnProgress(WPARAM wParam, LPARAM lParam)
 {
     const std::unique_ptr<UpdateProgress> pProgress(reinterpret_cast<UpdateProgress*>(lParam));
     const int32_t nState = static_cast<int32_t>(wParam);
-    if (!IsUpdaterState(nState))
+    // A report that was queued before the dialog stopped its worker is out of date.
+    if (!IsUpdaterState(nState) || (m_pControl && m_pControl->gate.IsStopped()))
         return 0;
     if (nState != m_nState) {
         m_nState = nState;
@@ -170,15 +214,21 @@ LRESULT CDlgUpdater::OnProgress(WPARAM wParam, LPARAM lParam)
         }
         break;
     case Failed:
-        ShowWindow(SW_HIDE);
-        AfxMessageBox(pProgress->m_strMessage.c_str(), MB_OK);
-        m_nState = Checking;
-        CDialog::OnOK();
+        ShowFailure(pProgress->m_strMessage);
         break;
     default:
         break;
     }
     return 0;
+}
+
+void CDlgUpdater::ShowFailure(const std::wstring& strText)
+{
+    KillTimer(IDT_UPDATER_STALL);
+    ShowWindow(SW_HIDE);
+    AfxMessageBox(strText.c_str(), MB_OK);
+    m_nState = Checking;
+    CDialog::OnOK();
 }
 
 void CDlgUpdater::UpdateControls()

@@ -52,12 +52,6 @@ void CInstallerCheck::Open()
     m_hFile.Reset();
 }
 
-void CInstallerCheck::Discard()
-{
-    m_hFile.Reset();
-    Remove();
-}
-
 void CInstallerCheck::Remove()
 {
     if (!DeleteFileW(m_strPath.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)

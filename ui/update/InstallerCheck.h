@@ -29,10 +29,9 @@ public:
     bool Check(const std::wstring& strPath, const std::wstring& strUrl);
     // The user's text for a refusal: the file is not signed by the publisher.
     std::wstring RefusalText() const;
-    // Opens the checked file with the shell while it is still held, then lets go.
+    // Opens the checked file with the shell while it is still held, then lets go. Without
+    // it the file is let go unopened when the object goes.
     void Open();
-    // Lets go of the checked file and removes it, unopened.
-    void Discard();
 
 private:
     void MarkOfTheWeb(const std::wstring& strUrl) const;

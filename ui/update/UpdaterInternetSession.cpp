@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <string>
+#include <utility>
 
 #include "core/Log.h"
 #include "framework/InternetException.h"
@@ -11,9 +12,16 @@ namespace {
 constexpr size_t kStatusChars = 512;
 }  // namespace
 
-CUpdaterInternetSession::CUpdaterInternetSession()
-    : CInternetSession(nullptr, 1, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)
+CUpdaterInternetSession::CUpdaterInternetSession(DWORD nTimeoutMs, std::shared_ptr<CInternetCancel> pCancel)
+    : CInternetSession(nullptr, 1, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0, std::move(pCancel))
 {
+    // Without them a connection that takes long or a server that stops sending holds the
+    // worker for as long as the system's own limits (a minute and more); the requests made
+    // from the session inherit them.
+    for (DWORD nOption : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
+        if (!SetOption(nOption, nTimeoutMs))
+            XLog(2, L"CUpdaterInternetSession::SetOption(%d): NOK, %d.", static_cast<int>(nOption),
+                 static_cast<int>(GetLastError()));
     EnableStatusCallback();
 }
 

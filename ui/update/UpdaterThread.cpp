@@ -4,15 +4,15 @@
 #include <shlobj.h>
 #include <wininet.h>
 
-#include <chrono>
 #include <new>
 #include <utility>
 
 #include "core/Log.h"
 #include "framework/ErrorText.h"
-#include "framework/File.h"
 #include "framework/FileException.h"
 #include "framework/InternetException.h"
+#include "framework/PendingFile.h"
+#include "logic/update/DownloadAnswer.h"
 #include "logic/update/DownloadName.h"
 #include "logic/update/ProgressPacer.h"
 #include "logic/update/ReadSize.h"
@@ -27,8 +27,6 @@ namespace {
 constexpr DWORD_PTR kContext = 1;
 // Error texts are shown and logged cut to this many characters.
 constexpr UINT kErrorChars = 255;
-// An error answer's reason text is the server's own; shown cut to this many characters.
-constexpr size_t kReasonChars = 100;
 
 // The local application data's folder of the program, made if missing; empty when the
 // system cannot name the local application data (the file then goes to the root folder
@@ -53,19 +51,6 @@ std::wstring DownloadFolder()
     return strFolder;
 }
 
-// "HTTP 404 Not Found": the status and the server's reason, without control characters.
-std::wstring ErrorAnswerText(DWORD nStatus, const std::wstring& strReason)
-{
-    std::wstring strText = L"HTTP " + std::to_wstring(nStatus);
-    std::wstring strClean;
-    for (wchar_t ch : strReason)
-        if (ch >= 0x20 && ch != 0x7F && strClean.size() < kReasonChars)
-            strClean.push_back(ch);
-    if (!strClean.empty())
-        strText += L' ' + strClean;
-    return strText;
-}
-
 std::wstring ErrorText(const CException& error)
 {
     wchar_t szText[kErrorChars];
@@ -73,12 +58,23 @@ std::wstring ErrorText(const CException& error)
     return szText;
 }
 
+// A download that may not be stored: raised with its text from the string table.
+[[noreturn]] void ThrowFault(DownloadFault nFault, uint32_t nValue, DWORD nError)
+{
+    throw CInternetException(nError, DownloadFaultText(nFault, nValue));
+}
+
+uint64_t NowMs()
+{
+    return GetTickCount64();
+}
+
 }  // namespace
 
 CUpdaterThread::CUpdaterThread(const std::wstring& strUrl, CDlgUpdater* pDialog, HWND hDialog,
-                               std::shared_ptr<CTransferGate> pGate)
+                               std::shared_ptr<CWorkerControl> pControl)
     : m_pDialog(pDialog), m_strUrl(strUrl), m_strFileName(FileNameFromUrl(strUrl)), m_hDialog(hDialog),
-      m_pGate(std::move(pGate))
+      m_pControl(std::move(pControl))
 {
 }
 
@@ -89,10 +85,11 @@ bool CUpdaterThread::InitInstance()
     XLog(1, L"[%d] CUpdaterThread::InitInstance", static_cast<int>(GetCurrentThreadId()));
     // The shell's "open" may hand the file to a handler that needs COM on this thread.
     m_bComInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+    m_pControl->progress.Begin(NowMs());
     try {
         OpenUrl();
     } catch (const CInternetException& error) {
-        const std::wstring strText = ErrorText(error);
+        const std::wstring strText = InternetErrorText(error);
         CUpdaterInternetSession::SetStatus(strText.c_str());
         PostProgress(Failed, strText, L"", 0, 0);
         m_pFile.reset();
@@ -100,6 +97,7 @@ bool CUpdaterThread::InitInstance()
         PostProgress(Failed, SystemErrorText(ERROR_NOT_ENOUGH_MEMORY), L"", 0, 0);
         m_pFile.reset();
     }
+    m_pControl->progress.End();
     if (m_pFile)
         PostProgress(Ready, L"", m_strFileName, m_nFileSize, 0);
     return true;
@@ -110,22 +108,31 @@ void CUpdaterThread::OpenUrl()
     // Only web addresses are fetched: the library would open files and other schemes too.
     if (!IsWebAddress(m_strUrl))
         AfxThrowInternetException(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
-    m_pSession = std::make_unique<CUpdaterInternetSession>();
+    m_pSession = std::make_unique<CUpdaterInternetSession>(m_pControl->nStallLimitMs, m_pControl->pCancel);
     // Always from the server and never into the library's cache: a cached copy could be an
     // older installer under the same address, and caching would store every byte twice.
     m_pFile = m_pSession->OpenURL(m_strUrl.c_str(), kContext,
                                   INTERNET_FLAG_TRANSFER_BINARY | INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE,
                                   nullptr, 0);
-    // An error answer's body is an error page, not the installer.
+    // Only the installer itself is stored: not an error page, not the body of a redirect
+    // that the library did not follow, not what a server sent without a readable head.
     DWORD nStatus = 0;
-    if (m_pFile->QueryInfoStatusCode(nStatus) && nStatus >= 400) {
-        std::wstring strReason;
-        m_pFile->QueryInfo(HTTP_QUERY_STATUS_TEXT, strReason);
-        throw CInternetException(nStatus, ErrorAnswerText(nStatus, strReason));
-    }
+    const bool bStatusRead = m_pFile->QueryInfoStatusCode(nStatus);
+    std::wstring strHead;
+    m_pFile->QueryInfo(HTTP_QUERY_RAW_HEADERS_CRLF, strHead);
     std::wstring strLength;
     m_pFile->QueryInfo(HTTP_QUERY_CONTENT_LENGTH, strLength);
     m_contentLength = ParseContentLength(strLength);
+    switch (CheckAnswerHead(bStatusRead, nStatus, strHead, m_contentLength, m_pControl->nMaxBodyBytes)) {
+    case DownloadFault::None:
+        break;
+    case DownloadFault::Status:
+        ThrowFault(DownloadFault::Status, nStatus, nStatus);
+    case DownloadFault::TooLarge:
+        ThrowFault(DownloadFault::TooLarge, 0, ERROR_FILE_TOO_LARGE);
+    default:
+        ThrowFault(DownloadFault::Unreadable, 0, ERROR_HTTP_INVALID_SERVER_RESPONSE);
+    }
     m_nFileSize = m_contentLength.ForReport();
 }
 
@@ -146,45 +153,43 @@ void CUpdaterThread::OnStartUpdate()
     std::wstring strPath;
     try {
         strPath = DownloadFolder() + L'\\' + m_strFileName;
-        bStored = Transfer(strPath);
+        bStored = Store(strPath);
     } catch (const CFileException& error) {
-        const std::wstring strText = ErrorText(error);
-        XLog(3, L"CUpdaterThread::OnStartUpdate, CFileException: %s", strText.c_str());
-        PostProgress(Failed, strText, L"", 0, 0);
+        ReportFailure(L"CFileException", ErrorText(error));
     } catch (const CInternetException& error) {
-        const std::wstring strText = ErrorText(error);
-        XLog(3, L"CUpdaterThread::OnStartUpdate, CInternetException: %s", strText.c_str());
-        PostProgress(Failed, strText, L"", 0, 0);
+        ReportFailure(L"CInternetException", InternetErrorText(error));
     } catch (const std::bad_alloc&) {
         PostProgress(Failed, SystemErrorText(ERROR_NOT_ENOUGH_MEMORY), L"", 0, 0);
     }
-    // The body is used up: a second start finds nothing to transfer, rather than cutting
-    // the stored file to nothing and opening that.
+    m_pControl->progress.End();
+    // The body is used up: a second start finds nothing to transfer, rather than storing
+    // an empty file and opening that.
     m_pFile.reset();
-    if (!bStored)
-        return;
-    // Only the publisher's signed installer is opened; the file is held from its check
-    // until the shell has started it.
-    CInstallerCheck installer;
-    if (!installer.Check(strPath, m_strUrl)) {
-        PostProgress(Failed, installer.RefusalText(), L"", 0, 0);
-        return;
-    }
-    if (!PostProgress(Done, L"", m_strFileName, 0, 0)) {
-        // Cancelled after the last chunk: as at any other chunk.
-        installer.Discard();
-        XLog(1, L"CUpdaterThread::OnStartUpdate: cancelled.");
-        return;
-    }
-    installer.Open();
+    if (bStored)
+        OpenInstaller(strPath);
 }
 
-bool CUpdaterThread::Transfer(const std::wstring& strPath)
+void CUpdaterThread::ReportFailure(const wchar_t* pszKind, const std::wstring& strText)
 {
-    // The name comes from the URL: anything but a plain name would leave the folder.
+    XLog(3, L"CUpdaterThread::OnStartUpdate, %s: %s", pszKind, strText.c_str());
+    PostProgress(Failed, strText, L"", 0, 0);
+}
+
+std::wstring CUpdaterThread::InternetErrorText(const CInternetException& error) const
+{
+    // The library's own time-out is the stall that the dialog would report a little later.
+    if (error.m_dwError == ERROR_INTERNET_TIMEOUT)
+        return DownloadFaultText(DownloadFault::Stalled, m_pControl->nStallLimitMs / 1000);
+    return ErrorText(error);
+}
+
+bool CUpdaterThread::Store(const std::wstring& strPath)
+{
+    // The name comes from the URL: anything but a plain name would leave the folder, or be
+    // refused by the system only once the whole body is in.
     if (!IsPlainFileName(m_strFileName))
         AfxThrowFileException(ERROR_INVALID_NAME, strPath);
-    CFile file(strPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
+    CPendingFile file(strPath);
     // One buffer for the whole transfer, never the whole file.
     const std::unique_ptr<BYTE[]> pChunk(new BYTE[CReadSize::kMaxBytes]);
     CReadSize readSize;
@@ -192,26 +197,26 @@ bool CUpdaterThread::Transfer(const std::wstring& strPath)
     int32_t nReceived = 0;
     CProgressPacer pacer;
     bool bUnreported = false;
+    m_pControl->progress.Begin(NowMs());
     for (;;) {
         const uint32_t nWanted = readSize.Get();
-        const auto start = std::chrono::steady_clock::now();
+        const uint64_t nStartMs = NowMs();
         const UINT nRead = m_pFile->Read(pChunk.get(), nWanted);
-        readSize.Update(nWanted, nRead,
-                        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  std::chrono::steady_clock::now() - start)
-                                                  .count()));
-        if (!m_pGate->Pass()) {
-            file = CFile();
-            CFile::Remove(strPath.c_str());
+        const uint64_t nEndMs = NowMs();
+        readSize.Update(nWanted, nRead, nEndMs - nStartMs);
+        if (!m_pControl->gate.Pass()) {
             XLog(1, L"CUpdaterThread::OnStartUpdate: cancelled.");
             return false;
         }
         if (nRead == 0)
             break;
+        m_pControl->progress.Progress(nEndMs);
+        if (IsOverInstallerLimit(nTotal + nRead, m_pControl->nMaxBodyBytes))
+            ThrowFault(DownloadFault::TooLarge, 0, ERROR_FILE_TOO_LARGE);
         file.Write(pChunk.get(), nRead);
         nTotal += nRead;
         nReceived = AddToCount(nReceived, nRead);
-        bUnreported = !pacer.ShouldReport(GetTickCount64());
+        bUnreported = !pacer.ShouldReport(nEndMs);
         if (!bUnreported)
             PostProgress(Downloading, L"", m_strFileName, m_nFileSize, nReceived);
     }
@@ -219,29 +224,52 @@ bool CUpdaterThread::Transfer(const std::wstring& strPath)
     if (bUnreported)
         PostProgress(Downloading, L"", m_strFileName, m_nFileSize, nReceived);
     // A connection that ends before the announced size is no complete installer.
-    if (m_contentLength.bAnnounced && nTotal != m_contentLength.nBytes)
-        AfxThrowInternetException(ERROR_INTERNET_CONNECTION_ABORTED);
-    file.Close();
+    if (IsIncompleteBody(m_contentLength, nTotal))
+        ThrowFault(DownloadFault::Incomplete, 0, ERROR_INTERNET_CONNECTION_ABORTED);
+    file.Commit();
     return true;
+}
+
+void CUpdaterThread::OpenInstaller(const std::wstring& strPath)
+{
+    // The one place where a stored installer reaches the shell: whatever has to hold of the
+    // file before it runs is checked here, before the dialog is told it is done. Only the
+    // publisher's signed installer is opened; the file is held from its check until the
+    // shell has started it.
+    CInstallerCheck installer;
+    if (!installer.Check(strPath, m_strUrl)) {
+        PostProgress(Failed, installer.RefusalText(), L"", 0, 0);
+        return;
+    }
+    if (!PostProgress(Done, L"", m_strFileName, 0, 0)) {
+        // Stopped after the last chunk: stored whole and checked, but not opened.
+        XLog(1, L"CUpdaterThread::OnStartUpdate: cancelled.");
+        return;
+    }
+    installer.Open();
 }
 
 bool CUpdaterThread::PostProgress(UpdaterState nState, const std::wstring& strMessage, const std::wstring& strFileName,
                                   int32_t nTotalBytes, int32_t nBytesReceived)
 {
-    if (!m_pGate->Pass())
-        return false;
-    if (!m_pDialog)
-        return true;
     try {
         auto pProgress = std::make_unique<UpdateProgress>();
         pProgress->m_strMessage = strMessage;
         pProgress->m_strFileName = strFileName;
         pProgress->m_nTotalBytes = nTotalBytes;
         pProgress->m_nBytesReceived = nBytesReceived;
-        if (PostMessageW(m_hDialog, WM_UPDATER_PROGRESS, static_cast<WPARAM>(nState),
-                         reinterpret_cast<LPARAM>(pProgress.get())))
+        // Posted under the gate: once the dialog has stopped the worker, nothing more
+        // reaches its queue, so that it can free what is there.
+        bool bPosted = false;
+        if (!m_pControl->gate.PassAnd([&] {
+                bPosted = m_hDialog && PostMessageW(m_hDialog, WM_UPDATER_PROGRESS, static_cast<WPARAM>(nState),
+                                                    reinterpret_cast<LPARAM>(pProgress.get()));
+            }))
+            return false;
+        if (bPosted)
             pProgress.release();
     } catch (const std::bad_alloc&) {
+        // Not reported; the gate is passed at the next step.
     }
     return true;
 }
