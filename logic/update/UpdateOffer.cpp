@@ -9,9 +9,6 @@
 
 namespace {
 
-// The neutral firmware status: no firmware update under way.
-constexpr int32_t kNoFirmwareUpdate = 1;
-
 // What a firmware status shows; a status not listed shows nothing and raises no alert.
 struct CFirmwareOffer {
     int32_t nStatus;

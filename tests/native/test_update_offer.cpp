@@ -58,7 +58,7 @@ public:
     {
         m_settings.m_strVersion = kOwnVersion;
         m_settings.m_strUpgradeUrl = kUpgradePage;
-        m_settings.m_nLiveUpdateStatus = 1;
+        m_settings.m_nLiveUpdateStatus = kNoFirmwareUpdate;
         g_nAdminChecks = 0;
     }
     void OfferNotifier(const std::wstring& strUrl)
@@ -228,7 +228,7 @@ TEST_F(UpdateOfferTest, PendingNotifierOfferFreezesFirmwareStateUntilLinkLoss)
     const CUpdateReport report = m_offer.OnLiveUpdateStatus(2);
     EXPECT_EQ(g_lines,
               (Lines{L"CDlgMain::ReportLiveUpdateStatus: 0x2", L"CDlgMain::ReportLiveUpdateStatus: ignored!"}));
-    EXPECT_EQ(m_settings.m_nLiveUpdateStatus, 1);
+    EXPECT_EQ(m_settings.m_nLiveUpdateStatus, kNoFirmwareUpdate);
     EXPECT_FALSE(report.bSetUnseenEvents);
     EXPECT_FALSE(report.strLinkText.has_value());
     EXPECT_FALSE(report.alert.has_value());

@@ -342,7 +342,7 @@ protected:
         dlg.m_status = CDeviceStatus();
         dlg.m_bUnseenEvents = 0;
         CSettings& settings = CSettings::GetInstance();
-        settings.m_nLiveUpdateStatus = 1;
+        settings.m_nLiveUpdateStatus = kNoFirmwareUpdate;
         settings.m_strNotifierVersion.clear();
         settings.m_strNotifierUrl.clear();
         dlg.RefreshDisplay();
@@ -733,7 +733,7 @@ TEST_F(MainWindow, ShowStatusWindowShowsGroupsWithContent)
              s.m_nLiveUpdateStatus = 2;
          },
          12},
-        {"firmware status 1 again", [](CDlgMain&, CSettings& s) { s.m_nLiveUpdateStatus = 1; }, 4},
+        {"firmware status 1 again", [](CDlgMain&, CSettings& s) { s.m_nLiveUpdateStatus = kNoFirmwareUpdate; }, 4},
         {"a missed call", [](CDlgMain& d, CSettings&) { AddMissedCall(d, 3, "07/03/2009 14:10", "+4955555"); }, 6},
         {"an SMS", [](CDlgMain& d, CSettings&) { AddSms(d, 9, "Hello"); }, 7},
         {"firmware status 0", [](CDlgMain&, CSettings& s) { s.m_nLiveUpdateStatus = 0; }, 15},
@@ -971,7 +971,7 @@ TN_CHILD_SCENARIO(StatusScreenshots)
     Renew(dlg.m_smsList);
     Renew(dlg.m_missedCallList);
     ListView_DeleteAllItems(dlg.m_lstMissedCalls.m_hWnd);
-    CSettings::GetInstance().m_nLiveUpdateStatus = 1;
+    CSettings::GetInstance().m_nLiveUpdateStatus = kNoFirmwareUpdate;
     dlg.ShowStatusWindow();
     if (!HoldForScreenshot(L"device"))
         return 5;

@@ -536,8 +536,8 @@ ControlFacts CDlgMain::CursorFacts(HWND hControl, int nId) const
         break;
     case IDC_UPDATE_TITLE:
     case IDC_UPDATE_LINK:
-        facts.bUpdateOffered = m_offer.IsActionable();
-        facts.bNotifierOffer = CSettings::GetInstance().m_nLiveUpdateStatus == 1;
+        facts.bUpdateOffered = m_offer.ShowsHandCursor();
+        facts.strUpdateTip = m_offer.GetTooltipText();
         break;
     default:
         break;
