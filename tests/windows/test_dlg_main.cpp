@@ -620,6 +620,16 @@ TEST_F(MainWindow, RefreshShowsCurrentSms)
         EXPECT_EQ(ItemText(Dlg(), nId), L"") << nId;
 }
 
+// The body's line breaks, whichever the router sent, show as lines: the edit box breaks
+// lines only at CR LF.
+TEST_F(MainWindow, SmsBodyShowsItsLines)
+{
+    AddSms(*s_pDlg, 5, "first\nsecond\rthird\r\nfourth");
+    s_pDlg->RefreshDisplay();
+    EXPECT_EQ(ItemText(Dlg(), IDC_SMS_TEXT), L"first\r\nsecond\r\nthird\r\nfourth");
+    EXPECT_EQ(SendDlgItemMessageW(Dlg(), IDC_SMS_TEXT, EM_GETLINECOUNT, 0, 0), 4);
+}
+
 // ---------------------------------------------------------------------------------------
 // Layout of the real template
 

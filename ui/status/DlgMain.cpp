@@ -7,6 +7,7 @@
 
 #include "core/AppString.h"
 #include "core/Log.h"
+#include "core/PlainText.h"
 #include "core/Settings.h"
 #include "framework/ClientDC.h"
 #include "framework/MFCDesktopAlertWnd.h"
@@ -191,7 +192,8 @@ void CDlgMain::RefreshDisplay()
     const CSmsMessage* pCurrent = m_smsList.m_pCurrent;
     SetControlText(IDC_SMS_SENDER, pCurrent != nullptr ? pCurrent->GetSenderText() : std::wstring());
     SetControlText(IDC_SMS_TIME, pCurrent != nullptr ? pCurrent->GetReceivedText() : std::wstring());
-    SetControlText(IDC_SMS_TEXT, pCurrent != nullptr ? pCurrent->GetMessageText() : std::wstring());
+    // The body keeps its line breaks; the edit box breaks lines only at CR LF.
+    SetControlText(IDC_SMS_TEXT, pCurrent != nullptr ? EditBoxLineBreaks(pCurrent->GetMessageText()) : std::wstring());
 
     const CStatusView view = ComposeStatusView(m_status, m_bUnseenEvents != 0, m_shown.strNoConnection);
     ShowControl(IDC_NO_CONNECTION, !view.bLinkUp);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/Log.h"
+#include "core/PlainText.h"
 #include "framework/ErrorText.h"
 #include "framework/File.h"
 #include "framework/FileException.h"
@@ -53,14 +54,11 @@ std::wstring DownloadFolder()
     return strFolder;
 }
 
-// "HTTP 404 Not Found": the status and the server's reason, without control characters.
+// "HTTP 404 Not Found": the status and the server's reason, as plain text on one line.
 std::wstring ErrorAnswerText(DWORD nStatus, const std::wstring& strReason)
 {
     std::wstring strText = L"HTTP " + std::to_wstring(nStatus);
-    std::wstring strClean;
-    for (wchar_t ch : strReason)
-        if (ch >= 0x20 && ch != 0x7F && strClean.size() < kReasonChars)
-            strClean.push_back(ch);
+    const std::wstring strClean = PlainText(strReason, TextLines::One).substr(0, kReasonChars);
     if (!strClean.empty())
         strText += L' ' + strClean;
     return strText;
