@@ -27,6 +27,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "framework/WinThread.h"
+#include "logic/alerts/MissedCallList.h"
 #include "logic/status/DialogLayout.h"
 #include "resources/resource.h"
 #include "tests/support/ChildScenario.h"
@@ -628,6 +629,50 @@ TEST_F(MainWindow, SmsBodyShowsItsLines)
     s_pDlg->RefreshDisplay();
     EXPECT_EQ(ItemText(Dlg(), IDC_SMS_TEXT), L"first\r\nsecond\r\nthird\r\nfourth");
     EXPECT_EQ(SendDlgItemMessageW(Dlg(), IDC_SMS_TEXT, EM_GETLINECOUNT, 0, 0), 4);
+}
+
+std::wstring RowText(HWND hList, int nRow, int nColumn)
+{
+    wchar_t szText[64] = {};
+    ListView_GetItemText(hList, nRow, nColumn, szText, 64);
+    return szText;
+}
+
+// A flood of missed calls: once it is over, the list view shows the newest calls the list
+// keeps, oldest at the top and the newest selected, and the counter counts them; when more
+// come, the top rows go with the records.
+TEST_F(MainWindow, AFloodOfMissedCallsShowsTheNewestOnesOnceItIsOver)
+{
+    CDlgMain& dlg = *s_pDlg;
+    CSettings::GetInstance().m_nLastMissedCallId = 0;
+    // The list's bound, written out: a flood of 1005 calls keeps 1000.
+    constexpr int nMax = 1000;
+    static_assert(CMissedCallList::kMaxCount == nMax);
+    const auto receive = [&](uint32_t nFirst, uint32_t nLast) {
+        for (uint32_t nId = nFirst; nId <= nLast; ++nId) {
+            const SimBytes message = EncodeMissedCall("07/03/2009 14:10", "+49" + std::to_string(nId), nId);
+            dlg.ProcessMissedCallMessage(message.data(), static_cast<uint32_t>(message.size()));
+        }
+    };
+    const HWND hList = dlg.m_lstMissedCalls.m_hWnd;
+    receive(1, nMax + 5);
+    EXPECT_EQ(ListView_GetItemCount(hList), 0) << "shown during the burst";
+    PumpPending();
+    ASSERT_EQ(ListView_GetItemCount(hList), nMax);
+    EXPECT_EQ(RowText(hList, 0, 0), L"+496");
+    EXPECT_EQ(RowText(hList, 0, 1), L"07/03/2009 14:10");
+    EXPECT_EQ(RowText(hList, nMax - 1, 0), L"+49" + std::to_wstring(nMax + 5));
+    EXPECT_EQ(ListView_GetNextItem(hList, -1, LVNI_SELECTED), nMax - 1);
+    EXPECT_EQ(ItemText(Dlg(), IDC_CALLS_COUNTER), L"Missed Calls 1000/1000");
+    EXPECT_EQ(dlg.m_bUnseenEvents, 1);
+
+    receive(nMax + 6, nMax + 7);
+    PumpPending();
+    ASSERT_EQ(ListView_GetItemCount(hList), nMax);
+    EXPECT_EQ(RowText(hList, 0, 0), L"+498");
+    EXPECT_EQ(RowText(hList, nMax - 1, 0), L"+49" + std::to_wstring(nMax + 7));
+    EXPECT_EQ(ListView_GetNextItem(hList, -1, LVNI_SELECTED), nMax - 1);
+    EXPECT_EQ(CSettings::GetInstance().m_nLastMissedCallId, nMax + 7);
 }
 
 // ---------------------------------------------------------------------------------------

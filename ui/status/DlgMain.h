@@ -19,8 +19,10 @@
 #include "framework/ToolTipCtrl.h"
 #include "link/RouterEvents.h"
 #include "link/SockClient.h"
+#include "logic/alerts/EventReport.h"
 #include "logic/alerts/MissedCallList.h"
 #include "logic/alerts/SmsMessageList.h"
+#include "logic/status/BurstPacer.h"
 #include "logic/status/ControlPointer.h"
 #include "logic/status/DeviceStatus.h"
 #include "logic/status/WindowMetrics.h"
@@ -37,7 +39,7 @@ constexpr UINT WM_APP_STOP = WM_APP + 3;
 // icon) goes out once for a burst of refreshes.
 constexpr UINT WM_APP_SHOW_CHANGES = WM_APP + 4;
 
-class CDlgMain : public CDialog, public IRouterEvents {
+class CDlgMain : public CDialog, public IRouterEvents, private IAlertSink {
 public:
     CDlgMain();
     ~CDlgMain() override;
@@ -101,8 +103,19 @@ private:
     void ScaleImages(UINT nDpi);
     // The missed-call list's column widths at nDpi.
     MissedCallColumns MissedCallColumnsAt(UINT nDpi);
-    // Shows what the refreshes since the last call left to show later.
+    // Shows what the refreshes and the events since the last call left to show later.
     void ShowDeferredChanges();
+    // WM_APP_SHOW_CHANGES: the deferred changes, once the burst is over (or its time is up).
+    void OnShowChanges();
+    // Asks for ShowDeferredChanges once, after the messages queued now.
+    void PostDeferredChanges();
+    // An SMS or missed call was taken: the window and the stored ids follow once the burst
+    // it came in is over.
+    void OnEventAccepted();
+    // The missed-call list view catches up with the list.
+    void ShowMissedCallRows();
+    // The alerts of the events go to the alert manager.
+    void AddAlert(const CDesktopAlertItem& item) override;
     // What a router report about updates asks of the window, then the refresh.
     void ApplyUpdateReport(const CUpdateReport& report);
     // Command 1015 and a click on the link 1016: act on the update offer.
@@ -134,6 +147,8 @@ public:
     CDeviceStatus m_status;
     CSmsMessageList m_smsList;
     CMissedCallList m_missedCallList;
+    // What the receivers decide, on the two lists.
+    CEventReporter m_events{m_smsList, m_missedCallList, CSettings::GetInstance(), *this};
     int32_t m_bUnseenEvents = 0;
     CStaticBold m_lblUpdateTitle;
     CDlgBase m_dlgBase;
@@ -152,7 +167,11 @@ private:
         std::optional<HICON> shownSignalIcon;   // what 1013 shows, once set
         std::optional<HICON> wantedSignalIcon;  // what it is to show, once the link was up
         bool bChangesPosted = false;
-        CLabelImages images;  // of the icon labels, at the window's DPI
+        CBurstPacer pacer;           // when the posted changes are shown
+        bool bEventsToShow = false;  // SMS or missed calls taken since the last showing
+        CShownRows missedCallRows;   // the calls the list view shows
+        bool bChangingRows = false;  // ShowMissedCallRows is at work
+        CLabelImages images;         // of the icon labels, at the window's DPI
         std::wstring strNoConnection;
     } m_shown;
 };
