@@ -14,8 +14,18 @@
 #   scripts/measure-floods.sh [PROGRAM] [--burst N] [--rounds K] [--total N] [--step N]
 # PROGRAM: another build of the program (a Windows path is made of a Linux one); the
 # options go to FloodProbe.exe as they are (defaults 5000, 3, 100000, 10000).
+#   scripts/measure-floods.sh --native [--total N] [--step N]
+# the same SMS and error reports through the portable code, natively (build/native's
+# flood_cost: the link's receive path and the receivers' decisions, no windows), with the
+# heap in use instead of the process's memory. Needs make native; no Wine, no sandbox.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = --native ]; then
+  shift
+  native=${TN_NATIVE_BUILD:-build/native}/tools/measure/flood_cost
+  [ -x "$native" ] || { echo "measure-floods.sh: $native is missing; make native first" >&2; exit 2; }
+  exec "$native" "$@"
+fi
 build=${TN_BUILD:-build/win}
 prefix=${TN_BENCH_PREFIX:-$PWD/$build/bench-wineprefix}
 
