@@ -214,23 +214,8 @@ int main(int argc, char** argv)
     return 0;
 }
 
-// The socket layer of this program: the flood, up to 4096 bytes a receive.
-CAsyncSocket::~CAsyncSocket()
-{
-    Close();
-}
-
-bool CAsyncSocket::Create(unsigned, int, long, const wchar_t*)
-{
-    m_hSocket = 1;
-    return true;
-}
-
-bool CAsyncSocket::Connect(const wchar_t*, unsigned)
-{
-    return true;
-}
-
+// The socket layer of this program, besides tools/measure/SocketStub.cpp: the flood, up to
+// 4096 bytes a receive.
 int CAsyncSocket::Receive(void* pBuf, int nBufLen, int)
 {
     if (nBufLen <= 0)
@@ -238,11 +223,6 @@ int CAsyncSocket::Receive(void* pBuf, int nBufLen, int)
     const size_t nMax = static_cast<size_t>(nBufLen) < kChunk ? static_cast<size_t>(nBufLen) : kChunk;
     const size_t nRead = g_stream.Read(static_cast<uint8_t*>(pBuf), nMax);
     return nRead > 0 ? static_cast<int>(nRead) : kSocketError;
-}
-
-void CAsyncSocket::Close()
-{
-    m_hSocket = kInvalidSocketHandle;
 }
 
 int CAsyncSocket::GetLastSocketError()
