@@ -4,6 +4,15 @@
 #include "framework/WinApp.h"
 #include "sys/ResourceModule.h"
 
+namespace {
+
+const DLGTEMPLATE* FindTemplate(UINT nIdTemplate)
+{
+    return static_cast<const DLGTEMPLATE*>(AfxLoadAppResource(MAKEINTRESOURCEW(nIdTemplate), RT_DIALOG));
+}
+
+}  // namespace
+
 CDialog::CDialog(UINT nIdTemplate, CWnd* pParentWnd) : m_nIdTemplate(nIdTemplate), m_pParentWnd(pParentWnd) {}
 
 CDialog::~CDialog()
@@ -21,9 +30,14 @@ bool CDialog::Create(UINT nIdTemplate, CWnd* pParentWnd)
     m_nIdTemplate = nIdTemplate;
     m_pParentWnd = pParentWnd;
     m_bModal = false;
-    HWND hWnd =
-        CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nIdTemplate),
-                           pParentWnd ? pParentWnd->m_hWnd : nullptr, &DialogProc, reinterpret_cast<LPARAM>(this));
+    const DLGTEMPLATE* pTemplate = FindTemplate(nIdTemplate);
+    if (!pTemplate)
+        return false;
+    // Made as the program's window from the template's memory: the module it came from may
+    // be a language library mapped as data, which can be read but is no module to make
+    // windows or load icons with.
+    HWND hWnd = CreateDialogIndirectParamW(AfxGetInstanceHandle(), pTemplate, pParentWnd ? pParentWnd->m_hWnd : nullptr,
+                                           &DialogProc, reinterpret_cast<LPARAM>(this));
     if (hWnd && hWnd != m_hWnd) {
         // Made but never bound (WM_INITDIALOG did not reach this object): not ours to keep.
         ::DestroyWindow(hWnd);
@@ -45,13 +59,16 @@ INT_PTR CDialog::DoModal()
         if (pApp && pApp->m_pMainWnd && pApp->m_pMainWnd != this)
             hOwner = pApp->m_pMainWnd->m_hWnd;
     }
+    const DLGTEMPLATE* pTemplate = FindTemplate(m_nIdTemplate);
+    if (!pTemplate)
+        return -1;
     CModalLoop loop(IDCANCEL);
     if (loop.IsRefused())
         return IDCANCEL;
     m_bModal = true;
     m_pModalLoop = &loop;
-    const INT_PTR nResult = DialogBoxParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nIdTemplate), hOwner,
-                                            &DialogProc, reinterpret_cast<LPARAM>(this));
+    const INT_PTR nResult = DialogBoxIndirectParamW(AfxGetInstanceHandle(), pTemplate, hOwner, &DialogProc,
+                                                    reinterpret_cast<LPARAM>(this));
     m_pModalLoop = nullptr;
     m_bModal = false;
     return nResult;

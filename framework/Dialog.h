@@ -1,5 +1,6 @@
 // A dialog from a template of the current resource module (AfxGetResourceHandle: the
-// language library when one is loaded), modeless (Create) or modal (DoModal).
+// language library when one is loaded; the program's own when the library lacks it), made as
+// the program's window (sys/ResourceModule.h), modeless (Create) or modal (DoModal).
 //
 // The dialog binds itself to its window when the window receives WM_INITDIALOG (the
 // template's controls exist by then) and from there on is a CWnd like any other: messages
@@ -35,9 +36,9 @@ public:
     ~CDialog() override;
 
     // Makes the modeless dialog from template nIdTemplate; visible only if the template
-    // says so. False, with nothing bound and no OnInitDialog, when the template is missing
-    // from the current resource module, its window class is unknown, a control cannot be
-    // made, or the object already has a window.
+    // says so. False, with nothing bound and no OnInitDialog, when neither the current
+    // resource module nor the program has the template, its window class is unknown, a
+    // control cannot be made, or the object already has a window.
     bool Create(UINT nIdTemplate, CWnd* pParentWnd = nullptr);
     // Runs the dialog of the constructor's template modally, its owner disabled while it
     // runs; the value given to EndDialog, or -1 if the dialog could not be made. A modal loop

@@ -33,7 +33,7 @@ bool CMFCToolBarImages::Load(UINT nResId)
     m_sizeStrip = SIZE{0, 0};
     m_nCount = 0;
     XBitmap bitmap(static_cast<HBITMAP>(
-        LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nResId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+        LoadImageW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(nResId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
     if (!bitmap)
         return false;
     BITMAP bm = {};

@@ -15,8 +15,8 @@ public:
     // The size of one image; set before Load.
     void SetImageSize(SIZE sizeImage);
 
-    // Loads bitmap resource nResId from the current resource module (AfxGetResourceHandle)
-    // in place of what the strip held. False, with the strip empty, if the bitmap is
+    // Loads bitmap resource nResId from the program's own module (pictures never come from a
+    // language library: sys/ResourceModule.h) in place of what the strip held. False, with the strip empty, if the bitmap is
     // missing (the system's last error) or too small for one image (ERROR_INVALID_DATA).
     bool Load(UINT nResId);
     // Whole images in the strip; 0 when it is empty.

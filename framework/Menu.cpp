@@ -39,7 +39,11 @@ bool CMenu::LoadMenu(UINT nId)
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    HMENU hMenu = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nId));
+    // From the template's memory, as dialogs are made (sys/ResourceModule.h).
+    const void* pTemplate = AfxLoadAppResource(MAKEINTRESOURCEW(nId), RT_MENU);
+    if (!pTemplate)
+        return false;
+    HMENU hMenu = ::LoadMenuIndirectW(pTemplate);
     if (!hMenu)
         return false;
     return Attach(hMenu);

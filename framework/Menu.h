@@ -19,8 +19,9 @@ public:
     static CMenu FromHandle(HMENU hMenu);
 
     // Loads menu nId from the current resource module (AfxGetResourceHandle: the language
-    // library when one is loaded) and owns it. False, with the system's last error, if the
-    // object already holds a menu or the resource is missing.
+    // library when one is loaded; the program's own when the library lacks it) and owns it.
+    // False, with the system's last error, if the object already holds a menu or neither
+    // module has the resource.
     bool LoadMenu(UINT nId);
     // Takes ownership of hMenu; false if the object already holds a menu or hMenu is null.
     bool Attach(HMENU hMenu);

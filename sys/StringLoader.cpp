@@ -9,9 +9,6 @@
 #include "sys/ResourceModule.h"
 #include "sys/SysWrappers.h"
 
-namespace {
-}  // namespace
-
 const WORD* GetStringResourceImage(uint32_t nId, const CResolver& resolver)
 {
     const HMODULE hModule = resolver.GetModule();
@@ -65,7 +62,13 @@ wchar_t* LoadAppString(HMODULE hModule, uint32_t nId)
 
 wchar_t* LoadAppString(uint32_t nId)
 {
-    return LoadAppString(AfxGetResourceHandle(), nId);
+    const HMODULE hResource = AfxGetResourceHandle();
+    wchar_t* pszText = LoadAppString(hResource, nId);
+    if (pszText || hResource == AfxGetInstanceHandle())
+        return pszText;
+    // A library made for an older program lacks the newer texts: those stay English, so
+    // that no label or box is left without its text.
+    return LoadAppString(AfxGetInstanceHandle(), nId);
 }
 
 bool InsertAppTitle(HWND hWnd)

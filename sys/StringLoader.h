@@ -1,6 +1,7 @@
 // Lookups in the string table of the current resource module: the language library when
-// one is loaded, else the program's own English table. Every call reads the resource
-// anew; nothing is cached, so lookups are safe from any thread.
+// one is loaded, else the program's own English table; a string the library lacks comes
+// from the English table. Every call reads the resource anew; nothing is cached, so lookups
+// are safe from any thread.
 #pragma once
 #include <windows.h>
 
@@ -25,13 +26,13 @@ private:
 const WORD* GetStringResourceImage(uint32_t nId, const CResolver& resolver);
 
 // New zero-terminated copy of the string from the current resource module
-// (AfxGetResourceHandle), given back with XRelease; null if the string is absent or
-// empty or the module has no string table.
+// (AfxGetResourceHandle), or from the program's own when that module lacks it; given back
+// with XRelease. Null if neither has the string (absent, empty or malformed).
 wchar_t* LoadAppString(uint32_t nId);
-// The same from the named module.
+// The same from the named module alone.
 wchar_t* LoadAppString(HMODULE hModule, uint32_t nId);
 
-// Replaces every "%s" of the window's text by the application title (string 57344 of the
-// current resource module; empty if absent) and sets the result. A text without "%s"
+// Replaces every "%s" of the window's text by the application title (string 57344 as
+// LoadAppString finds it; empty if absent) and sets the result. A text without "%s"
 // stays as it is. False if the window's text cannot be read or set.
 bool InsertAppTitle(HWND hWnd);

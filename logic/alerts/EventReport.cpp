@@ -49,10 +49,11 @@ std::wstring MissedCallCounterText(int32_t nRows, int32_t nSelected)
 namespace {
 
 // The two tests against repetition, the log line (written only when the log takes it: a flood
-// must not pay for decoding a filtered line) and, for a new record, the list and its id.
+// must not pay for decoding a filtered line), the first held back one told, and, for a new
+// record, the list and its id.
 template <class TList, class TRecord, class TLogLine>
 EventVerdict TakeRecord(TList& list, const TRecord& record, const uint8_t* pMessage, uint32_t nLength, int32_t& nLastId,
-                        bool& bIdToStore, TLogLine logLine)
+                        bool& bIdToStore, CHeldBackNotice& heldBack, TLogLine logLine)
 {
     const uint32_t nId = record.GetId();
     const EventVerdict verdict = JudgeEvent(list.Contains(nId), nId, nLastId);
@@ -60,6 +61,8 @@ EventVerdict TakeRecord(TList& list, const TRecord& record, const uint8_t* pMess
         return verdict;
     if (XLogIsLevelEnabled(1))
         logLine(nId);
+    if (verdict == EventVerdict::OnlyLog)
+        heldBack.Note(nId, nLastId);
     if (verdict == EventVerdict::Accept) {
         list.Add(pMessage, nLength);
         nLastId = static_cast<int32_t>(nId);
@@ -73,11 +76,12 @@ EventVerdict TakeRecord(TList& list, const TRecord& record, const uint8_t* pMess
 EventVerdict CEventReporter::OnSms(const uint8_t* pMessage, uint32_t nLength)
 {
     const CSmsMessage sms(pMessage, nLength);
-    const EventVerdict verdict = TakeRecord(
-        m_smsList, sms, pMessage, nLength, m_settings.m_nLastReceivedSmsId, m_bSmsIdToStore, [&](uint32_t nId) {
-            XLog(1, L"CDlgMain::ProcessReceivedSmsMessage: Id=0x%X, Time=%s, Sender=%s, Text=%s", nId,
-                 sms.GetReceivedText().c_str(), sms.GetSenderText().c_str(), sms.GetMessageText().c_str());
-        });
+    const EventVerdict verdict =
+        TakeRecord(m_smsList, sms, pMessage, nLength, m_settings.m_nLastReceivedSmsId, m_bSmsIdToStore, m_smsHeldBack,
+                   [&](uint32_t nId) {
+                       XLog(1, L"CDlgMain::ProcessReceivedSmsMessage: Id=0x%X, Time=%s, Sender=%s, Text=%s", nId,
+                            sms.GetReceivedText().c_str(), sms.GetSenderText().c_str(), sms.GetMessageText().c_str());
+                   });
     if (verdict == EventVerdict::Accept)
         m_alerts.AddAlert(CDesktopAlertItem(AlertSms, L"", SmsAlertText(sms).c_str()));
     return verdict;
@@ -87,7 +91,7 @@ EventVerdict CEventReporter::OnMissedCall(const uint8_t* pMessage, uint32_t nLen
 {
     const CMissedCall call(pMessage, nLength);
     return TakeRecord(m_missedCallList, call, pMessage, nLength, m_settings.m_nLastMissedCallId, m_bMissedCallIdToStore,
-                      [&](uint32_t nId) {
+                      m_missedCallHeldBack, [&](uint32_t nId) {
                           XLog(1, L"CDlgMain::ProcessMissedCallMessage: Id=0x%X, Time=%s, Phone=%s", nId,
                                call.GetTimeText().c_str(), call.GetCallerText().c_str());
                       });

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "logic/alerts/DesktopAlertItem.h"
+#include "logic/alerts/HeldBackNotice.h"
 
 class CMissedCallList;
 class CSettings;
@@ -79,6 +80,9 @@ private:
     IAlertSink& m_alerts;
     bool m_bSmsIdToStore = false;
     bool m_bMissedCallIdToStore = false;
+    // The first SMS and missed call of a run held back by the stored ids, told at level 2.
+    CHeldBackNotice m_smsHeldBack{HeldBackKind::Sms};
+    CHeldBackNotice m_missedCallHeldBack{HeldBackKind::MissedCall};
 };
 
 // The missed calls a list view shows, by their numbers in the order of arrival (the list's

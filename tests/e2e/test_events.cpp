@@ -142,6 +142,9 @@ TEST_F(EventsTest, NewSmsIsShownStoredAndPoppedUpOnceAndAfterARestartOnlyLogged)
     ASSERT_GE(again.WaitForLine(L"CSockClient::OnConnect, 0.", 20000), 0) << DescribeRun(again);
     ASSERT_NO_FATAL_FAILURE(Play(again, std::string(kSms5) + kSms5, 3));
     EXPECT_EQ(again.CountLines(kSms5Line), 2u) << DescribeRun(again);
+    // The first of them is told at level 2 as well, so that a log without "/LOG" shows it.
+    EXPECT_EQ(again.CountLines(L"CDlgMain::ProcessReceivedSmsMessage: Id=0x5 not above LastReceivedSmsId=5, held back."),
+              1u);
     EXPECT_FALSE(popupsAgain.WaitForCount(1, kNoPopupMs));
     EXPECT_EQ(ControlText(hAgain, IDC_SMS_COUNTER), L"");
     EXPECT_EQ(ControlText(hAgain, IDC_SMS_SENDER), L"");
@@ -188,6 +191,17 @@ TEST_F(EventsTest, FourMissedCallsFillTheListAndTheCounterFollowsTheSelection)
     EXPECT_EQ(notifier.CountLines(L"CDlgMain::ProcessMissedCallMessage: Id=0x4"), 1u);
     EXPECT_TRUE(WaitUntil([&] { return ReadSetting(L"LastMissedCallId") == L"4"; }, 5000))
         << "reads " << testing::PrintToString(ReadSetting(L"LastMissedCallId"));
+    // Below the stored id and not in the list: held back, told once at level 2.
+    ASSERT_NO_FATAL_FAILURE(Play(notifier,
+                                 "send missed 3 \"07/03/2009 11:25\" \"+4930333\"\n"
+                                 "send missed 0 \"07/03/2009 08:00\" \"+4930000\"\n"
+                                 "send missed 0 \"07/03/2009 08:00\" \"+4930000\"\n",
+                                 3));
+    EXPECT_EQ(notifier.CountLines(L"CDlgMain::ProcessMissedCallMessage: Id=0x0 not above LastMissedCallId=4, held back."),
+              1u)
+        << DescribeRun(notifier);
+    EXPECT_EQ(notifier.CountLines(L"held back."), 1u);
+    EXPECT_EQ(SendToList(hList, LVM_GETITEMCOUNT, 0, 0), 4);
 
     // Home, then one down: the second row.
     PostMessageW(hList, WM_KEYDOWN, VK_HOME, 0);

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "resources/resource.h"
+#include "tests/support/ChildScenario.h"
 #include "tests/support/NotifierRun.h"
+#include "tests/support/ProgramProcess.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ constexpr wchar_t kNotExisting[] = L"IsFileExisting failed";
 constexpr wchar_t kNoHandle[] = L"AfxSetResourceHandle failed [m_hLangDLL is NULL]";
 constexpr wchar_t kNotFound[] = L"CAppMain::TerminateExistingInstance: not found.";
 constexpr wchar_t kStopped[] = L"CAppMain::TerminateExistingInstance: stopped.";
+constexpr wchar_t kTerminated[] = L"CAppMain::TerminateExistingInstance: terminated.";
+constexpr wchar_t kWaiting[] = L"CAppMain::InitInstance: waiting for the window of the running instance.";
 constexpr DWORD kExitTimeoutMs = 20000;
 
 std::wstring ProgramFolder()
@@ -174,6 +178,92 @@ std::string MainWindowOwner()
     return owner;
 }
 
+// Stand-ins for a running instance, as other starts see one: a window of the main window
+// class in a process of their own. They end by themselves after a minute at the latest.
+constexpr int kStandInLifetimeExit = 3;
+constexpr int kStandInShownExit = 4;  // it received the show request
+constexpr DWORD kStandInLifetimeMs = 60000;
+constexpr wchar_t kStandInGoVariable[] = L"TN_STAND_IN_GO";  // names the event that lets it make its window
+
+LRESULT CALLBACK StandInProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (nMsg == WM_APP + 2)
+        ExitProcess(kStandInShownExit);
+    if (nMsg == WM_APP + 3)
+        ExitProcess(0);  // at once, before anyone could open it afterwards
+    return DefWindowProcW(hWnd, nMsg, wParam, lParam);
+}
+
+bool MakeStandInWindow()
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = StandInProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kMainWindowClass;
+    return RegisterClassW(&wc) != 0 && CreateWindowExW(0, kMainWindowClass, L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                                       nullptr, wc.hInstance, nullptr) != nullptr;
+}
+
+int PumpStandIn()
+{
+    SetTimer(nullptr, 0, kStandInLifetimeMs, nullptr);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr)
+            break;
+        DispatchMessageW(&msg);
+    }
+    return kStandInLifetimeExit;
+}
+
+// Ends the moment it is asked to.
+TN_CHILD_SCENARIO(InstanceThatEndsAtOnce)
+{
+    return MakeStandInWindow() ? PumpStandIn() : 2;
+}
+
+// Never reads its messages.
+TN_CHILD_SCENARIO(HungInstance)
+{
+    if (!MakeStandInWindow())
+        return 2;
+    Sleep(kStandInLifetimeMs);
+    return kStandInLifetimeExit;
+}
+
+// Holds the claim, as a start that has it but has not made its window yet; makes the window
+// when the test says so.
+TN_CHILD_SCENARIO(InstanceStillStarting)
+{
+    wchar_t szEvent[128] = {};
+    if (GetEnvironmentVariableW(kStandInGoVariable, szEvent, 128) == 0)
+        return 2;
+    const HANDLE hClaim = CreateMutexW(nullptr, TRUE, kInstanceMutex);
+    if (hClaim == nullptr || GetLastError() == ERROR_ALREADY_EXISTS)
+        return 2;
+    const HANDLE hGo = OpenEventW(SYNCHRONIZE, FALSE, szEvent);
+    if (hGo == nullptr || WaitForSingleObject(hGo, kStandInLifetimeMs) != WAIT_OBJECT_0)
+        return kStandInLifetimeExit;
+    return MakeStandInWindow() ? PumpStandIn() : 2;
+}
+
+// A stand-in started as a child of this test; its window found by its process.
+class CStandIn {
+public:
+    bool Start(const wchar_t* pszScenario)
+    {
+        const std::wstring line = ChildScenarioCommandLine(pszScenario);
+        const size_t nArguments = line.find(L"\" --child");
+        return m_process.Start(line.substr(1, nArguments - 1), line.substr(nArguments + 2));
+    }
+    bool WaitForWindow(DWORD nTimeoutMs) { return m_process.WaitForWindow(nTimeoutMs) >= 0; }
+    HANDLE Handle() const { return m_process.ProcessHandle(); }
+    DWORD ExitCode() const { return m_process.ExitCode(); }
+
+private:
+    CProgramProcess m_process;
+};
+
 class StartupTest : public testing::Test {
 protected:
     void SetUp() override
@@ -210,6 +300,9 @@ TEST_F(StartupTest, SecondStartShowsRunningInstanceAndStopEndsIt)
     ASSERT_TRUE(second.WaitForExit(kExitTimeoutMs, &nExitCode)) << DescribeRun(second);
     EXPECT_EQ(nExitCode, 0u);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(hMain) != FALSE; }, 5000));
+    // The starting process gave the instance its right to come to the front (under Wine the
+    // window comes there also without it).
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == hMain; }, 5000));
     EXPECT_EQ(CountMainWindows(), 1);
     EXPECT_FALSE(instance.HasExited());
 
@@ -223,6 +316,100 @@ TEST_F(StartupTest, SecondStartShowsRunningInstanceAndStopEndsIt)
     EXPECT_TRUE(instance.WaitForExit(5000, &nExitCode));
     EXPECT_EQ(nExitCode, 0u);
     EXPECT_EQ(CountMainWindows(), 0);
+}
+
+// The logon start and a double click at the same moment: one becomes the instance, the other
+// hands over to it and ends, however close together they run. Let go together from a
+// suspended start, a few times.
+TEST_F(StartupTest, TwoStartsAtTheSameMomentGiveOneInstance)
+{
+    for (int nRound = 0; nRound < 4; ++nRound) {
+        SCOPED_TRACE("round " + std::to_string(nRound));
+        CProgramProcess first;
+        CProgramProcess second;
+        ASSERT_TRUE(first.Start(NotifierPath(), L"", true));
+        ASSERT_TRUE(second.Start(NotifierPath(), L"", true));
+        ASSERT_TRUE(first.Resume());
+        ASSERT_TRUE(second.Resume());
+
+        const auto ended = [](const CProgramProcess& p) { return p.ExitCode() != STILL_ACTIVE; };
+        ASSERT_TRUE(WaitUntil([&] { return ended(first) || ended(second) || CountMainWindows() > 1; }, kExitTimeoutMs));
+        ASSERT_LE(CountMainWindows(), 1) << "two instances";
+        ASSERT_NE(ended(first), ended(second)) << "exit codes " << first.ExitCode() << ", " << second.ExitCode();
+        CProgramProcess& instance = ended(first) ? second : first;
+        const CProgramProcess& handedOver = ended(first) ? first : second;
+        EXPECT_EQ(handedOver.ExitCode(), 0u);
+        ASSERT_GE(instance.WaitForWindow(15000), 0.0);
+        // The show request reached the instance, whose window may have come after it.
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(instance.MainWindow()) != FALSE; }, 5000));
+        EXPECT_EQ(CountMainWindows(), 1);
+        EXPECT_TRUE(instance.Close());
+        EXPECT_EQ(instance.ExitCode(), 0u);
+    }
+}
+
+// A start that finds the claim held but no window yet waits for the window, then hands over.
+TEST_F(StartupTest, StartWaitsForTheWindowOfAnInstanceStillStarting)
+{
+    const std::wstring strEvent = L"TnStandInGo" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE hGo = CreateEventW(nullptr, TRUE, FALSE, strEvent.c_str());
+    ASSERT_NE(hGo, nullptr);
+    SetEnvironmentVariableW(kStandInGoVariable, strEvent.c_str());
+    CStandIn standIn;
+    ASSERT_TRUE(standIn.Start(L"InstanceStillStarting"));
+    SetEnvironmentVariableW(kStandInGoVariable, nullptr);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const HANDLE hClaim = OpenMutexW(SYNCHRONIZE, FALSE, kInstanceMutex);
+            if (hClaim != nullptr)
+                CloseHandle(hClaim);
+            return hClaim != nullptr;
+        },
+        10000));
+
+    CNotifierRun second;
+    ASSERT_TRUE(second.Start(L"/LOG"));
+    EXPECT_GE(second.WaitForLine(kWaiting, 15000), 0) << DescribeRun(second);
+    EXPECT_EQ(CountMainWindows(), 0);
+    SetEvent(hGo);
+    DWORD nExitCode = 1;
+    ASSERT_TRUE(second.WaitForExit(kExitTimeoutMs, &nExitCode)) << DescribeRun(second);
+    EXPECT_EQ(nExitCode, 0u);
+    EXPECT_EQ(WaitForSingleObject(standIn.Handle(), 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(standIn.ExitCode(), static_cast<DWORD>(kStandInShownExit));
+    CloseHandle(hGo);
+}
+
+// "/STOP" against an instance that ends the moment it is asked, and against one that never
+// reads its messages: success both times, and the hung one is gone when the stop returns, so
+// an installer may overwrite the program at once.
+TEST_F(StartupTest, StopOpensTheInstanceFirstAndReturnsOnlyOnceItIsGone)
+{
+    const struct {
+        const wchar_t* pszScenario;
+        const wchar_t* pszLine;
+        DWORD nInstanceExit;
+    } cases[] = {
+        {L"InstanceThatEndsAtOnce", kStopped, 0},
+        {L"HungInstance", kTerminated, 0x80004005},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.pszScenario)));
+        CStandIn standIn;
+        ASSERT_TRUE(standIn.Start(c.pszScenario));
+        ASSERT_TRUE(standIn.WaitForWindow(15000));
+
+        CNotifierRun stopper;
+        ASSERT_TRUE(stopper.Start(L"/STOP /LOG"));
+        DWORD nExitCode = 1;
+        ASSERT_TRUE(stopper.WaitForExit(kExitTimeoutMs, &nExitCode)) << DescribeRun(stopper);
+        EXPECT_EQ(WaitForSingleObject(standIn.Handle(), 0), WAIT_OBJECT_0) << "still running when the stop returned";
+        EXPECT_EQ(nExitCode, 0u);
+        EXPECT_EQ(stopper.CountLines(c.pszLine), 1u) << DescribeRun(stopper);
+        EXPECT_EQ(stopper.CountLines(L"CAppMain::InitInstance, TerminateExistingInstance: 0x0."), 1u);
+        EXPECT_EQ(standIn.ExitCode(), c.nInstanceExit);
+        EXPECT_EQ(CountMainWindows(), 0);
+    }
 }
 
 // Without an instance a stop finds nothing and ends with 0; the switches are matched in
@@ -313,7 +500,7 @@ TEST_F(StartupTest, InvalidSettingsShowMessageBoxAndEnd)
 struct LanguageCase {
     const char* pszName;
     const wchar_t* pszAppLang;  // null: no value
-    bool bPlaceXx;              // the test library beside the program
+    const wchar_t* pszLibrary;  // the test library placed beside the program under its code's name
     std::vector<std::wstring> traceMessages;
     const wchar_t* pszNoConnection;  // control texts: from the string table...
     const wchar_t* pszStatusTitle;
@@ -326,20 +513,27 @@ void PrintTo(const LanguageCase& c, std::ostream* pOut)
 }
 
 const LanguageCase kLanguageCases[] = {
-    {"Absent", nullptr, false, {kEnglishLine}, L"No connection to the router", L"Device Status", L"-"},
-    {"MissingLibrary", L"Fr", false, {kNotExisting, kNoHandle}, L"No connection to the router", L"Device Status", L"-"},
+    {"Absent", nullptr, nullptr, {kEnglishLine}, L"No connection to the router", L"Device Status", L"-"},
+    {"MissingLibrary", L"Fr", nullptr, {kNotExisting, kNoHandle}, L"No connection to the router", L"Device Status",
+     L"-"},
     {"TestLibrary",
      L"Xx",
-     true,
+     L"Xx.dll",
      {},
      L"[Xx] No connection to the router",
      L"[Xx] Ger\u00e4testatus \u2013 \u0237",
      L"[Xx] -"},
+    // Made for an older program: no templates, no menu, few strings; the window is the
+    // program's own, with the library's texts where it has them.
+    {"StaleLibrary", L"St", L"St.dll", {}, L"[St] No connection to the router", L"Device Status", L"-"},
 };
 
 class LanguageStartupTest : public StartupTest, public testing::WithParamInterface<LanguageCase> {
 protected:
-    std::wstring LibraryCopy() const { return ProgramFolder() + L"\\Xx.dll"; }
+    std::wstring LibraryCopy() const
+    {
+        return ProgramFolder() + L"\\" + (GetParam().pszLibrary ? GetParam().pszLibrary : L"none.dll");
+    }
     void SetUp() override
     {
         ASSERT_TRUE(m_language.IsOpen());
@@ -355,16 +549,18 @@ protected:
 };
 
 // The language chosen at start-up: its steps in "Trace.Log", the level-1 load line, and
-// where the main window's texts come from.
+// where the main window's texts come from. The library is read as data: it is no module of
+// the process, its entry point never runs, and the main window's class is the program's.
 TEST_P(LanguageStartupTest, ChoosesResourcesOfTheMainWindow)
 {
     const LanguageCase& c = GetParam();
     if (c.pszAppLang != nullptr) {
         ASSERT_TRUE(m_language.Set(c.pszAppLang));
     }
-    if (c.bPlaceXx) {
-        ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\tests\\windows\\Xx.dll").c_str(), LibraryCopy().c_str(), FALSE))
-            << "Xx.dll is not built beside the Windows tests";
+    if (c.pszLibrary != nullptr) {
+        ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\tests\\windows\\" + c.pszLibrary).c_str(), LibraryCopy().c_str(),
+                              FALSE))
+            << "the test libraries are built beside the Windows tests";
     }
 
     CNotifierRun run;
@@ -375,14 +571,17 @@ TEST_P(LanguageStartupTest, ChoosesResourcesOfTheMainWindow)
         << "reads " << testing::PrintToString(ControlText(hMain, IDC_NO_CONNECTION));
     EXPECT_EQ(ControlText(hMain, IDC_STATUS_TITLE), c.pszStatusTitle);
     EXPECT_EQ(ControlText(hMain, IDC_TECHNOLOGY), c.pszTechnology);
-    // The main window's class belongs to the module its template came from.
     const HMODULE hClassModule = reinterpret_cast<HMODULE>(GetClassLongPtrW(hMain, GCLP_HMODULE));
-    EXPECT_EQ(hClassModule, ModuleOfProcess(run.ProcessId(), c.bPlaceXx ? L"Xx.dll" : L"TessaroNotifier.exe"));
+    EXPECT_EQ(hClassModule, ModuleOfProcess(run.ProcessId(), L"TessaroNotifier.exe"));
+    if (c.pszLibrary != nullptr) {
+        EXPECT_EQ(ModuleOfProcess(run.ProcessId(), c.pszLibrary), nullptr);
+    }
+    EXPECT_EQ(run.CountLines(L"entry point ran"), 0u) << DescribeRun(run);
 
     EXPECT_THAT(TraceMessages(), ElementsAreArray(c.traceMessages));
     const std::wstring loaded = L"Loading " + LibraryCopy() + L" suceeded (0x0)";
-    EXPECT_EQ(run.CountLines(loaded), c.bPlaceXx ? 1u : 0u) << DescribeRun(run);
-    EXPECT_EQ(run.CountLines(L"Loading "), c.bPlaceXx ? 1u : 0u);
+    EXPECT_EQ(run.CountLines(loaded), c.pszLibrary ? 1u : 0u) << DescribeRun(run);
+    EXPECT_EQ(run.CountLines(L"Loading "), c.pszLibrary ? 1u : 0u);
 
     DWORD nExitCode = 1;
     EXPECT_TRUE(run.Stop());
@@ -392,5 +591,38 @@ TEST_P(LanguageStartupTest, ChoosesResourcesOfTheMainWindow)
 
 INSTANTIATE_TEST_SUITE_P(AppLang, LanguageStartupTest, testing::ValuesIn(kLanguageCases),
                          [](const testing::TestParamInfo<LanguageCase>& info) { return info.param.pszName; });
+
+// The stale library lacks the tray menu and the about box: both come from the program's own
+// English, and the box has every text.
+TEST_F(StartupTest, StaleLibraryLeavesTheTrayMenuAndTheAboutBoxWorking)
+{
+    CLanguageValue language;
+    ASSERT_TRUE(language.IsOpen());
+    ASSERT_TRUE(language.Set(L"St"));
+    const std::wstring strCopy = ProgramFolder() + L"\\St.dll";
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\tests\\windows\\St.dll").c_str(), strCopy.c_str(), FALSE));
+
+    CNotifierRun run;
+    ASSERT_TRUE(run.Start(L"/LOG"));
+    const HWND hMain = run.WaitForMainWindow(15000);
+    ASSERT_NE(hMain, nullptr) << DescribeRun(run);
+    const HWND hMenu = run.OpenTrayMenu();
+    ASSERT_NE(hMenu, nullptr) << DescribeRun(run);
+    for (WPARAM nKey : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN})
+        PostMessageW(hMenu, WM_KEYDOWN, nKey, 0);
+    const HWND hBox = run.WaitForWindowOfClass(L"#32770", 10000);
+    ASSERT_NE(hBox, nullptr) << DescribeRun(run);
+    EXPECT_TRUE(WaitUntil([&] { return !ControlText(hBox, IDC_ABOUT_COPYRIGHT).empty(); }, 5000));
+    EXPECT_EQ(WindowText(hBox), L"About Tessaro Notifier");
+    EXPECT_EQ(ControlText(hBox, IDC_ABOUT_NAME), L"Tessaro Notifier");
+    EXPECT_EQ(ControlText(hBox, IDC_ABOUT_COPYRIGHT), L"Copyright (C) 2009 Vantrel. All rights reserved.");
+    PostMessageW(hBox, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hBox, IDOK)));
+
+    DWORD nExitCode = 1;
+    EXPECT_TRUE(run.Stop());
+    EXPECT_TRUE(run.WaitForExit(0, &nExitCode));
+    EXPECT_EQ(nExitCode, 0u);
+    DeleteFileW(strCopy.c_str());
+}
 
 }  // namespace

@@ -129,6 +129,7 @@ TEST_F(EventReporterTest, SmsAreTakenOneByOneAndTheirIdStoredOncePerBurst)
                            L"Sender=From: +4912345, Text=Meet at eight",
                            L"CDlgMain::ProcessReceivedSmsMessage: Id=0x4, Time=Received 07/03/2009 14:05, "
                            L"Sender=From: +4912345, Text=Meet at eight",
+                           L"CDlgMain::ProcessReceivedSmsMessage: Id=0x4 not above LastReceivedSmsId=5, held back.",
                            L"CDlgMain::ProcessReceivedSmsMessage: Id=0x6, Time=Received 07/03/2009 14:05, "
                            L"Sender=From: +4912345, Text=Or at nine",
                        }));
@@ -159,6 +160,7 @@ TEST_F(EventReporterTest, MissedCallsAreRecordedWithoutAPopup)
     EXPECT_EQ(g_lines, (std::vector<std::wstring>{
                            L"CDlgMain::ProcessMissedCallMessage: Id=0x7, Time=07/03/2009 09:15, Phone=+4930111",
                            L"CDlgMain::ProcessMissedCallMessage: Id=0x2, Time=07/03/2009 09:15, Phone=+4930111",
+                           L"CDlgMain::ProcessMissedCallMessage: Id=0x2 not above LastMissedCallId=7, held back.",
                        }));
     EXPECT_EQ(m_missedCallList.m_nCount, 1);
     EXPECT_EQ(m_settings.m_nLastMissedCallId, 7);

@@ -73,18 +73,26 @@ CProgramProcess::~CProgramProcess()
     }
 }
 
-bool CProgramProcess::Start(const std::wstring& strPath)
+bool CProgramProcess::Start(const std::wstring& strPath, const std::wstring& strArguments, bool bSuspended)
 {
     std::wstring line = L"\"" + strPath + L"\"";
+    if (!strArguments.empty())
+        line += L" " + strArguments;
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     m_started = PerformanceNow();
-    if (!CreateProcessW(strPath.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi)) {
+    if (!CreateProcessW(strPath.c_str(), line.data(), nullptr, nullptr, FALSE, bSuspended ? CREATE_SUSPENDED : 0, nullptr,
+                        nullptr, &si, &m_pi)) {
         std::fprintf(stderr, "cannot start the program, error %lu\n", GetLastError());
         m_pi = {};
         return false;
     }
     return true;
+}
+
+bool CProgramProcess::Resume()
+{
+    return ResumeThread(m_pi.hThread) != static_cast<DWORD>(-1);
 }
 
 double CProgramProcess::WaitForWindow(DWORD nTimeoutMs)

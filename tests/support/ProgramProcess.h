@@ -8,6 +8,8 @@
 #include <vector>
 
 inline constexpr wchar_t kMainWindowClass[] = L"CLASS_NAME_E9EA2470-3110-4a26-A0F4-261D9E43750A";
+// The session's claim of the one instance, which the program takes first at every start.
+inline constexpr wchar_t kInstanceMutex[] = L"Local\\TessaroNotifier.Instance.E9EA2470-3110-4a26-A0F4-261D9E43750A";
 
 // Full path of the program under test, beside the test binaries' build folder.
 std::wstring NotifierPath();
@@ -26,7 +28,10 @@ public:
     CProgramProcess(const CProgramProcess&) = delete;
     CProgramProcess& operator=(const CProgramProcess&) = delete;
 
-    bool Start(const std::wstring& strPath);
+    // Starts the program (or another) with the command line "<path> <arguments>"; a suspended
+    // one runs from Resume on, so that two can be let go at the same moment.
+    bool Start(const std::wstring& strPath, const std::wstring& strArguments = L"", bool bSuspended = false);
+    bool Resume();
     // Seconds from CreateProcessW to the main window, or a negative value. Polls every 2 ms.
     double WaitForWindow(DWORD nTimeoutMs);
     void SleepUntil(double nSecondsAfterStart) const;

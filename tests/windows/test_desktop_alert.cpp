@@ -27,6 +27,7 @@
 #include "framework/MFCToolBarImages.h"
 #include "framework/WinApp.h"
 #include "resources/resource.h"
+#include "sys/ResourceModule.h"
 #include "tests/support/ChildScenario.h"
 #include "tests/support/DebugCapture.h"
 #include "tests/support/IconPixels.h"
@@ -663,6 +664,24 @@ TEST(ToolBarImagesTest, CutsTheKindImagesWithATransparentBackground)
     EXPECT_FALSE(missing.Load(IDB_ALERT_IMAGES + 1000));
     EXPECT_EQ(missing.GetCount(), 0);
     EXPECT_EQ(missing.ExtractIcon(0), nullptr);
+}
+
+// Pictures never come from a language library: with the test library in use, which has no
+// strip, the strip is still the program's.
+TEST(ToolBarImagesTest, TheStripIsTheProgramsAlsoWithALanguageLibrary)
+{
+    wchar_t szPath[MAX_PATH];
+    const std::wstring path(szPath, GetModuleFileNameW(nullptr, szPath, MAX_PATH));
+    const HMODULE hLibrary = LoadLibraryExW((path.substr(0, path.rfind(L'\\') + 1) + L"Xx.dll").c_str(), nullptr,
+                                            LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(hLibrary, nullptr) << "Xx.dll is not beside the test";
+    AfxSetResourceHandle(hLibrary);
+    CMFCToolBarImages strip;
+    strip.SetImageSize(SIZE{32, 32});
+    EXPECT_TRUE(strip.Load(IDB_ALERT_IMAGES));
+    EXPECT_EQ(strip.GetCount(), 4);
+    AfxSetResourceHandle(nullptr);
+    FreeLibrary(hLibrary);
 }
 
 // ---------------------------------------------------------------------------------------

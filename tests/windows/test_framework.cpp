@@ -22,6 +22,7 @@
 #include "framework/ToolTipCtrl.h"
 #include "framework/WinApp.h"
 #include "framework/WinThread.h"
+#include "resources/resource.h"
 #include "sys/ResourceModule.h"
 #include "tests/support/MessagePump.h"
 #include "tests/windows/FrameworkTestIds.h"
@@ -445,31 +446,65 @@ TEST_F(FrameworkTest, AnExceptionOutOfOnInitDialogStopsTheInitialisationOnly)
 struct ModuleCase {
     const char* pszName;
     const wchar_t* pszModule;  // null: the test's own executable
-    bool bFound;
+    bool bAsData;              // a file beside the test, mapped as data as a language library is
 };
 
-class ResourceModuleTest : public FrameworkTest, public testing::WithParamInterface<ModuleCase> {};
+class ResourceModuleTest : public FrameworkTest, public testing::WithParamInterface<ModuleCase> {
+protected:
+    void TearDown() override
+    {
+        FrameworkTest::TearDown();
+        if (m_hData)
+            FreeLibrary(m_hData);
+    }
+
+    HMODULE m_hData = nullptr;
+};
 
 const ModuleCase kModuleCases[] = {
-    {"OwnModule", nullptr, true},
+    {"OwnModule", nullptr, false},
+    // What the current module lacks comes from the program's own: a library made for an
+    // older program still gives every window and menu.
     {"ModuleWithoutTheTemplates", L"kernel32.dll", false},
+    {"LanguageLibraryAsData", L"Xx.dll", true},
 };
 
-TEST_P(ResourceModuleTest, TemplatesAndMenusComeFromTheCurrentResourceModule)
+TEST_P(ResourceModuleTest, TemplatesAndMenusComeFromTheCurrentResourceModuleElseTheProgram)
 {
     const ModuleCase& c = GetParam();
-    HMODULE hModule = GetModuleHandleW(c.pszModule);
+    HMODULE hModule = nullptr;
+    if (c.bAsData) {
+        wchar_t szPath[MAX_PATH];
+        const DWORD n = GetModuleFileNameW(nullptr, szPath, MAX_PATH);
+        std::wstring path(szPath, n);
+        path = path.substr(0, path.rfind(L'\\') + 1) + c.pszModule;
+        hModule = m_hData =
+            LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
+    } else {
+        hModule = GetModuleHandleW(c.pszModule);
+    }
     ASSERT_NE(hModule, nullptr);
     AfxSetResourceHandle(hModule);
 
     CTestDialog dlg;
-    EXPECT_EQ(dlg.Create(IDD_FW_MODELESS, nullptr), c.bFound);
-    EXPECT_EQ(dlg.m_hWnd != nullptr, c.bFound);
-    EXPECT_EQ(dlg.m_nInitCount, c.bFound ? 1 : 0);
-    EXPECT_EQ(dlg.m_label.m_hWnd != nullptr, c.bFound);
+    EXPECT_TRUE(dlg.Create(IDD_FW_MODELESS, nullptr));
+    EXPECT_NE(dlg.m_hWnd, nullptr);
+    EXPECT_EQ(dlg.m_nInitCount, 1);
+    EXPECT_NE(dlg.m_label.m_hWnd, nullptr);
 
     CMenu menu;
-    EXPECT_EQ(menu.LoadMenu(IDM_FW_TRAY), c.bFound);
+    EXPECT_TRUE(menu.LoadMenu(IDM_FW_TRAY));
+    EXPECT_EQ(::GetMenuItemCount(menu.GetSubMenu(0).m_hMenu), 3);
+
+    // The program's tray menu, which this binary lacks: only the library has it.
+    CMenu libraryMenu;
+    const bool bLibraryMenu = libraryMenu.LoadMenu(IDR_TRAY_MENU);
+    EXPECT_EQ(bLibraryMenu, c.bAsData);
+    if (bLibraryMenu) {
+        wchar_t szItem[64] = {};
+        GetMenuStringW(libraryMenu.GetSubMenu(0).m_hMenu, 0, szItem, 64, MF_BYPOSITION);
+        EXPECT_STREQ(szItem, L"[Xx] Notifier View");
+    }
 
     CDialog missing(IDD_FW_MISSING);
     EXPECT_EQ(missing.DoModal(), -1);

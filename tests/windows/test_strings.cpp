@@ -210,17 +210,30 @@ TEST_F(StringTableTest, ProgramCarriesItsVersionAndTheCopyrightOfString2502)
     EXPECT_EQ(value(L"ProductVersion"), L"1.0.0.91");
 }
 
-TEST_F(StringTableTest, LanguageLibraryReplacesTheWholeTable)
+// What a library has comes from it; what it lacks (one made for an older program) is the
+// program's English, so that no label or box is left without its text.
+TEST_F(StringTableTest, LanguageLibraryTextsComeFirstAndWhatItLacksIsEnglish)
 {
     const HMODULE hXx = LoadData(OwnDir() + L"Xx.dll");
+    const HMODULE hSt = LoadData(OwnDir() + L"St.dll");
     ASSERT_NE(hXx, nullptr);
+    ASSERT_NE(hSt, nullptr);
     AfxSetResourceHandle(hXx);
     EXPECT_EQ(AppString(2512), L"[Xx] No connection to the router");
     EXPECT_EQ(AppString(2506), L"[Xx] Ger\u00e4testatus \u2013 \u0237");  // UTF-8 script read as such
     EXPECT_EQ(AppString(107), kLanguageKey);
-    // No fall-back to the English text for what the library lacks.
-    EXPECT_EQ(LoadAppString(2529), nullptr);
-    EXPECT_EQ(AppString(2529), L"");
+    EXPECT_EQ(Take(LoadAppString(2529)), L"Withheld");
+    EXPECT_EQ(AppString(119).substr(0, 40), L"You do not have administrator privileges");
+    AfxSetResourceHandle(hSt);
+    EXPECT_EQ(AppString(2512), L"[St] No connection to the router");
+    EXPECT_EQ(AppString(2506), L"Device Status");
+    EXPECT_EQ(AppString(57344), L"Tessaro Notifier");
+    // Absent from both: still no text.
+    SetLastError(0);
+    EXPECT_EQ(LoadAppString(2504), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+    // A lookup in a named module reads that module alone.
+    EXPECT_EQ(LoadAppString(hSt, 2506), nullptr);
     AfxSetResourceHandle(nullptr);
     EXPECT_EQ(AppString(2512), L"No connection to the router");
 }
@@ -257,6 +270,8 @@ TEST_F(StringTableTest, InsertAppTitleReplacesEveryMarkWithTheTitleOfTheCurrentM
 // Language selection at start-up.
 
 enum class LibraryFile { None, CopyOfXx, NotALibrary };
+// What the log says of a library that is not loaded.
+enum class LoadLine { None, Failed, InvalidName };
 
 struct LanguageCase {
     const char* name;
@@ -265,8 +280,9 @@ struct LanguageCase {
     const wchar_t* pszFile;   // file placed beside the executable for the case
     LibraryFile file;
     const wchar_t* pszLoaded;  // file name of the library expected loaded; null: English
-    bool bLoadFails;
+    LoadLine loadLine;
     std::vector<std::wstring> trace;
+    const wchar_t* pszNoConnection = L"No connection to the router";  // string 2512 afterwards
 };
 
 void PrintTo(const LanguageCase& c, std::ostream* pOut)
@@ -279,16 +295,31 @@ const wchar_t kNotExisting[] = L"IsFileExisting failed";
 const wchar_t kLoadFailed[] = L"LoadLibrary failed [m_hLangDLL is NULL]";
 const wchar_t kNoHandle[] = L"AfxSetResourceHandle failed [m_hLangDLL is NULL]";
 
+const wchar_t kXxNoConnection[] = L"[Xx] No connection to the router";
+
 const LanguageCase kLanguageCases[] = {
-    {"Absent", REG_NONE, nullptr, nullptr, LibraryFile::None, nullptr, false, {kEnglishLine}},
-    {"Empty", REG_SZ, L"", nullptr, LibraryFile::None, nullptr, false, {kEnglishLine}},
-    {"En", REG_SZ, L"En", nullptr, LibraryFile::None, nullptr, false, {kEnglishLine}},
-    {"NotAString", REG_DWORD, nullptr, nullptr, LibraryFile::None, nullptr, false, {kEnglishLine}},
-    {"Xx", REG_SZ, L"Xx", nullptr, LibraryFile::None, L"Xx.dll", false, {}},
-    {"FrWithoutLibrary", REG_SZ, L"Fr", nullptr, LibraryFile::None, nullptr, false, {kNotExisting, kNoHandle}},
-    {"LowerCaseEnIsACode", REG_SZ, L"en", L"en.dll", LibraryFile::CopyOfXx, L"en.dll", false, {}},
-    {"ExpandedReference", REG_EXPAND_SZ, L"%TN_TEST_LANGUAGE%", nullptr, LibraryFile::None, L"Xx.dll", false, {}},
-    {"NotALibrary", REG_SZ, L"Zz", L"Zz.dll", LibraryFile::NotALibrary, nullptr, true, {kLoadFailed, kNoHandle}},
+    {"Absent", REG_NONE, nullptr, nullptr, LibraryFile::None, nullptr, LoadLine::None, {kEnglishLine}},
+    {"Empty", REG_SZ, L"", nullptr, LibraryFile::None, nullptr, LoadLine::None, {kEnglishLine}},
+    {"En", REG_SZ, L"En", nullptr, LibraryFile::None, nullptr, LoadLine::None, {kEnglishLine}},
+    {"NotAString", REG_DWORD, nullptr, nullptr, LibraryFile::None, nullptr, LoadLine::None, {kEnglishLine}},
+    {"Xx", REG_SZ, L"Xx", nullptr, LibraryFile::None, L"Xx.dll", LoadLine::None, {}, kXxNoConnection},
+    {"FrWithoutLibrary", REG_SZ, L"Fr", nullptr, LibraryFile::None, nullptr, LoadLine::None, {kNotExisting, kNoHandle}},
+    {"LowerCaseEnIsACode", REG_SZ, L"en", L"en.dll", LibraryFile::CopyOfXx, L"en.dll", LoadLine::None, {},
+     kXxNoConnection},
+    {"ExpandedReference", REG_EXPAND_SZ, L"%TN_TEST_LANGUAGE%", nullptr, LibraryFile::None, L"Xx.dll", LoadLine::None,
+     {}, kXxNoConnection},
+    {"NotALibrary", REG_SZ, L"Zz", L"Zz.dll", LibraryFile::NotALibrary, nullptr, LoadLine::Failed,
+     {kLoadFailed, kNoHandle}},
+    // Its entry point would leave a trace: it never runs (checked for every case).
+    {"StaleLibraryWithAnEntryPoint", REG_SZ, L"St", nullptr, LibraryFile::None, L"St.dll", LoadLine::None, {},
+     L"[St] No connection to the router"},
+    // Not a plain code: English, and no file is looked for, not even one that exists there.
+    {"PathOutOfTheFolder", REG_SZ, L"..\\windows\\Xx", nullptr, LibraryFile::None, nullptr, LoadLine::InvalidName,
+     {kNoHandle}},
+    {"FileNameWithADot", REG_SZ, L"Xx.dll", nullptr, LibraryFile::None, nullptr, LoadLine::InvalidName, {kNoHandle}},
+    {"Wildcard", REG_SZ, L"X?", nullptr, LibraryFile::None, nullptr, LoadLine::InvalidName, {kNoHandle}},
+    {"FullPath", REG_EXPAND_SZ, L"%TN_TEST_LANGUAGE_DIR%Xx", nullptr, LibraryFile::None, nullptr, LoadLine::InvalidName,
+     {kNoHandle}},
 };
 
 // Holds the registry value, the files beside the executable, the log and the resource
@@ -309,6 +340,8 @@ protected:
         RegDeleteValueW(m_hKey, L"AppLang");
         DeleteFileW(TracePath().c_str());
         SetEnvironmentVariableW(L"TN_TEST_LANGUAGE", L"Xx");
+        SetEnvironmentVariableW(L"TN_TEST_LANGUAGE_DIR", OwnDir().c_str());
+        SetEnvironmentVariableW(L"TN_LANGUAGE_ENTRY_RAN", nullptr);
         g_logLines.clear();
         m_pfnPreviousSink = XLogSetSink(CaptureLine);
         m_nPreviousLevel = XLogGetLevel();
@@ -324,6 +357,7 @@ protected:
         if (GetParam().pszFile)
             DeleteFileW((OwnDir() + GetParam().pszFile).c_str());
         SetEnvironmentVariableW(L"TN_TEST_LANGUAGE", nullptr);
+        SetEnvironmentVariableW(L"TN_TEST_LANGUAGE_DIR", nullptr);
         DeleteFileW(TracePath().c_str());
         if (m_hKey) {
             if (m_bSaved)
@@ -381,26 +415,32 @@ TEST_P(LanguageSelectionTest, ChoosesTheLibraryAndLeavesItsTrace)
 
     m_hLoaded = SelectLanguageLibrary();
 
+    EXPECT_EQ(GetEnvironmentVariableW(L"TN_LANGUAGE_ENTRY_RAN", nullptr, 0), 0u) << "a library's code ran";
     EXPECT_THAT(TraceMessages(), ElementsAreArray(c.trace));
     if (c.pszLoaded) {
         ASSERT_NE(m_hLoaded, nullptr);
         EXPECT_EQ(AfxGetResourceHandle(), m_hLoaded);
         EXPECT_THAT(g_logLines, ElementsAre(L"Loading " + OwnDir() + c.pszLoaded + L" suceeded (0x0)\n"));
-        EXPECT_EQ(AppString(2512), L"[Xx] No connection to the router");
-        EXPECT_EQ(LoadAppString(2529), nullptr);  // lacking from the library: no English fall-back
+        // Mapped as data, not as a module whose code could run.
+        EXPECT_EQ(GetModuleHandleW((OwnDir() + c.pszLoaded).c_str()), nullptr);
+        EXPECT_EQ(AppString(2529), L"Withheld");  // lacking from the library: the English text
     } else {
         EXPECT_EQ(m_hLoaded, nullptr);
         EXPECT_EQ(AfxGetResourceHandle(), AfxGetInstanceHandle());
-        if (c.bLoadFails) {
+        if (c.loadLine == LoadLine::Failed) {
             ASSERT_EQ(g_logLines.size(), 1u);
             const std::wstring strPrefix = L"Loading " + OwnDir() + c.pszFile + L" failed (0x";
             EXPECT_EQ(g_logLines[0].rfind(strPrefix, 0), 0u) << g_logLines[0];
             EXPECT_NE(g_logLines[0], strPrefix + L"0)\n");  // the load's error code, not 0
+        } else if (c.loadLine == LoadLine::InvalidName) {
+            wchar_t szValue[MAX_PATH] = {};
+            ExpandEnvironmentStringsW(c.pszValue, szValue, MAX_PATH);
+            EXPECT_THAT(g_logLines, ElementsAre(L"Loading " + std::wstring(szValue) + L" failed (0x7b)\n"));
         } else {
             EXPECT_THAT(g_logLines, IsEmpty());
         }
-        EXPECT_EQ(AppString(2512), L"No connection to the router");
     }
+    EXPECT_EQ(AppString(2512), c.pszNoConnection);
 }
 
 INSTANTIATE_TEST_SUITE_P(AppLang, LanguageSelectionTest, testing::ValuesIn(kLanguageCases),

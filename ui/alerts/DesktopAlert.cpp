@@ -103,7 +103,7 @@ HICON CDesktopAlert::SmallAppIcon(UINT nDpi)
             return entry.second.Get();
     }
     XIcon icon(static_cast<HICON>(
-        LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR)));
+        LoadImageW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR)));
     if (!icon)
         return nullptr;
     m_smallIcons.emplace_back(cx, std::move(icon));

@@ -12,6 +12,7 @@
 #include "core/Settings.h"
 #include "framework/MessageBox.h"
 #include "framework/SocketInit.h"
+#include "logic/app/InstanceRule.h"
 #include "resources/StringIds.h"
 #include "resources/resource.h"
 #include "sys/ResourceModule.h"
@@ -22,10 +23,6 @@
 #include "ui/status/DlgMain.h"
 
 namespace {
-
-constexpr DWORD kStopWaitMs = 8192;
-constexpr DWORD kStopRights = SYNCHRONIZE | PROCESS_TERMINATE;  // 0x100001
-constexpr DWORD kTerminatedExitCode = 0x80004005;               // E_FAIL
 
 std::wstring UpperCase(const wchar_t* pszText)
 {
@@ -65,18 +62,17 @@ bool CAppMain::InitInstance()
         return false;
     }
 
+    // The one instance is decided before anything that takes time: two starts at the same
+    // moment must not both get past here.
+    if (CInstanceRule(m_instanceSystem).Start() != StartRole::Run)
+        return false;
+
     INITCOMMONCONTROLSEX icc = {sizeof(icc), 0xFF};
     InitCommonControlsEx(&icc);
     // The link control of the update group is not in the 0xFF set.
     INITCOMMONCONTROLSEX iccLink = {sizeof(iccLink), ICC_LINK_CLASS};
     InitCommonControlsEx(&iccLink);
     CWinApp::InitInstance();
-
-    HWND hRunning = FindWindowW(kMainWindowClassName, nullptr);
-    if (hRunning != nullptr) {
-        PostMessageW(hRunning, WM_APP_SHOW_STATUS, 0, 0);
-        return false;
-    }
 
     if (!AfxSocketInit()) {
         AfxMessageBox(IDS_SOCKET_INIT_FAILED);
@@ -97,7 +93,9 @@ bool CAppMain::InitInstance()
         return false;
     }
     wc.lpszClassName = kMainWindowClassName;
-    wc.hInstance = m_hLangDLL != nullptr ? m_hLangDLL : AfxGetInstanceHandle();
+    // The program's own module, also with a language library: the windows are made from the
+    // library's templates but as the program's, since the library is only mapped as data.
+    wc.hInstance = AfxGetInstanceHandle();
     if (RegisterClassW(&wc) == 0) {
         XLog(3, L"FAILED to RegisterClass");
         return false;
@@ -139,31 +137,7 @@ int CAppMain::ExitInstance()
 
 DWORD CAppMain::TerminateExistingInstance()
 {
-    XLog(1, L"CAppMain::TerminateExistingInstance");
-    HWND hRunning = FindWindowW(kMainWindowClassName, nullptr);
-    if (hRunning == nullptr) {
-        XLog(1, L"CAppMain::TerminateExistingInstance: not found.");
-        return 0;
-    }
-    PostMessageW(hRunning, WM_APP_STOP, 0, 0);
-
-    DWORD nProcessId = 0;
-    if (GetWindowThreadProcessId(hRunning, &nProcessId) == 0 || nProcessId == 0)
-        return XLastError();
-    const XHandle process(OpenProcess(kStopRights, FALSE, nProcessId));
-    if (!process)
-        return XLastError();
-
-    if (WaitForSingleObject(process.Get(), kStopWaitMs) == WAIT_OBJECT_0) {
-        XLog(1, L"CAppMain::TerminateExistingInstance: stopped.");
-        return 0;
-    }
-    if (TerminateProcess(process.Get(), kTerminatedExitCode)) {
-        XLog(1, L"CAppMain::TerminateExistingInstance: terminated.");
-        return 0;
-    }
-    // The handle's release keeps this code.
-    return XLastError();
+    return CInstanceRule(m_instanceSystem).Stop();
 }
 
 LONG CAppMain::Bulldoze()

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "core/Log.h"
+#include "logic/app/LanguageCode.h"
 #include "resources/StringIds.h"
 #include "sys/ResourceModule.h"
 #include "sys/StringLoader.h"
@@ -57,16 +58,22 @@ HMODULE SelectLanguageLibrary()
     }
 
     HMODULE hLangDLL = nullptr;
-    XBuffer<wchar_t> path(BuildLibraryPath(pszCode));
-    const wchar_t* pszPath = path ? path.Get() : L"";
-    if (!IsFileExisting(pszPath)) {
-        WriteTraceLog(L"IsFileExisting failed");
+    if (!IsPlainLanguageCode(pszCode)) {
+        // A path, a dot, a wildcard...: it would name some other file. No file is looked for.
+        XLog(1, L"Loading %s %s (0x%x)", pszCode, L"failed", static_cast<DWORD>(ERROR_INVALID_NAME));
     } else {
-        hLangDLL = LoadLibraryW(pszPath);
-        const DWORD nError = GetLastError();
-        XLog(1, L"Loading %s %s (0x%x)", pszPath, hLangDLL ? L"suceeded" : L"failed", nError);
-        if (!hLangDLL)
-            WriteTraceLog(L"LoadLibrary failed [m_hLangDLL is NULL]");
+        XBuffer<wchar_t> path(BuildLibraryPath(pszCode));
+        const wchar_t* pszPath = path ? path.Get() : L"";
+        if (!IsFileExisting(pszPath)) {
+            WriteTraceLog(L"IsFileExisting failed");
+        } else {
+            // Mapped as data: its resources are read, its code (an entry point) never runs.
+            hLangDLL = LoadLibraryExW(pszPath, nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
+            const DWORD nError = GetLastError();
+            XLog(1, L"Loading %s %s (0x%x)", pszPath, hLangDLL ? L"suceeded" : L"failed", nError);
+            if (!hLangDLL)
+                WriteTraceLog(L"LoadLibrary failed [m_hLangDLL is NULL]");
+        }
     }
 
     if (hLangDLL)

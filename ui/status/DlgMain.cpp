@@ -50,7 +50,7 @@ void OpenAddress(const std::wstring& strAddress, int nShow = SW_SHOWNORMAL)
 
 CDlgMain::CDlgMain() : CDialog(IDD_MAIN), m_sockClient(this), m_dlgBase(this)
 {
-    m_hAppIcon = LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_APP));
+    m_hAppIcon = LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDI_APP));
     m_nTaskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
 }
 

@@ -10,7 +10,7 @@ HICON CLabelImages::Get(uint32_t nIconId)
         return nullptr;
     XIcon& icon = m_icons[nIconId];
     if (!icon)
-        icon.Reset(static_cast<HICON>(LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nIconId), IMAGE_ICON, size.cx,
+        icon.Reset(static_cast<HICON>(LoadImageW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(nIconId), IMAGE_ICON, size.cx,
                                                  size.cy, LR_DEFAULTCOLOR)));
     return icon.Get();
 }
