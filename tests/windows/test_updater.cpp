@@ -549,10 +549,11 @@ TEST_F(UpdaterTest, FailuresShowTheErrorBoxAndOpenNothing)
          true,
          [] { return InternetText(ERROR_INTERNET_CONNECTION_ABORTED); },
          {}},
+        // Not a URL at all: refused before anything is fetched.
         {"backslash",
          [] { return ScriptedUrl(L"/ok/..\\..\\escaped.exe"); },
-         true,
-         [] { return SystemErrorText(ERROR_INVALID_NAME); },
+         false,
+         [] { return InternetText(ERROR_INTERNET_UNRECOGNIZED_SCHEME); },
          {szEscaped}},
         {"question mark",
          [] { return ScriptedUrl(L"/ok/setup.exe?lang=en"); },
