@@ -11,10 +11,11 @@
 // - meanwhile, how the window answers: a thread of the probe sends the main window WM_NULL
 //   (SendMessageTimeout) again and again, and the longest answer is kept. A window that
 //   answers within 250 ms throughout takes each message turn in that time;
-// - memory and time per message while N distinct SMS and then N error reports arrive
-//   (default 100000 each), in floods of S (default 10000): the program's private bytes
-//   and working set after each flood, beside its idle figure before the first flood, and the
-//   microseconds per message of each flood, so that a cost that grows shows.
+// - memory, time per message and the window's longest answer while N distinct SMS and then
+//   N error reports arrive (default 100000 each), in floods of S (default 10000): the
+//   program's private bytes (Wine counts them as the commit charge) and working set after
+//   each flood, beside its idle figure before the first flood, and the microseconds per
+//   message of each flood, so that a cost that grows shows.
 // Prints what it measures as it goes and two tables at the end. Exit code 0 when everything
 // could be measured, 1 when not, 2 for usage.
 #include <windows.h>
@@ -172,6 +173,8 @@ struct StepResult {
     uint64_t nDone;  // messages of the kind so far
     double nUsPerMessage;
     Memory memory;
+    double nLongestMs;  // longest answer of the window during the flood
+    bool bUnanswered = false;
 };
 
 bool MeasureBursts(CFloodBench& bench, CPinger& pinger, const Options& options, std::vector<BurstResult>& results)
@@ -195,25 +198,28 @@ bool MeasureBursts(CFloodBench& bench, CPinger& pinger, const Options& options, 
     return true;
 }
 
-bool MeasureSeries(CFloodBench& bench, HANDLE hProcess, const FloodKind& kind, const Options& options,
+bool MeasureSeries(CFloodBench& bench, CPinger& pinger, HANDLE hProcess, const FloodKind& kind, const Options& options,
                    std::vector<StepResult>& results)
 {
     std::printf("\n%llu %s in floods of %llu\n", static_cast<unsigned long long>(options.nTotal), kind.pszName,
                 static_cast<unsigned long long>(options.nStep));
     for (uint64_t nDone = 0; nDone < options.nTotal;) {
         const uint64_t nCount = std::min(options.nStep, options.nTotal - nDone);
+        bool bUnanswered = false;
+        pinger.Take(bUnanswered);
         const double nSeconds = bench.TimeFlood(kind, nCount);
         if (nSeconds <= 0)
             return false;
         nDone += nCount;
-        StepResult step{nDone, nSeconds * 1e6 / static_cast<double>(nCount), {}};
+        StepResult step{nDone, nSeconds * 1e6 / static_cast<double>(nCount), {}, pinger.Take(bUnanswered)};
+        step.bUnanswered = bUnanswered;
         if (!ReadMemory(hProcess, step.memory)) {
             std::fprintf(stderr, "FloodProbe: the program's memory cannot be read, error %lu\n", GetLastError());
             return false;
         }
-        std::printf("  %8llu  %8.2f us/message  private %7.2f MiB  working set %7.2f MiB\n",
+        std::printf("  %8llu  %8.2f us/message  private %7.2f MiB  working set %7.2f MiB  longest answer %.1f ms%s\n",
                     static_cast<unsigned long long>(nDone), step.nUsPerMessage, step.memory.nPrivateMiB,
-                    step.memory.nWorkingSetMiB);
+                    step.memory.nWorkingSetMiB, step.nLongestMs, step.bUnanswered ? " (unanswered!)" : "");
         std::fflush(stdout);
         results.push_back(step);
     }
@@ -229,12 +235,14 @@ void PrintTables(const std::vector<BurstResult>& bursts, const Options& options,
         std::printf("%-25s %12.0f  %13.1f ms%s  >= 10000/s, <= 250 ms\n", burst.pszName, burst.nRate, burst.nLongestMs,
                     burst.bUnanswered ? " (unanswered!)" : "   ");
     std::printf("\nidle: private %.2f MiB, working set %.2f MiB\n", idle.nPrivateMiB, idle.nWorkingSetMiB);
-    std::printf("%-10s %-14s %14s %16s %16s\n", "kind", "messages", "us/message", "private - idle", "working - idle");
+    std::printf("%-10s %-14s %14s %16s %16s %16s\n", "kind", "messages", "us/message", "private - idle",
+                "working - idle", "longest answer");
     const auto print = [&](const char* pszKind, const std::vector<StepResult>& steps) {
         for (const StepResult& step : steps)
-            std::printf("%-10s %-14llu %14.2f %12.2f MiB %12.2f MiB\n", pszKind,
+            std::printf("%-10s %-14llu %14.2f %12.2f MiB %12.2f MiB %13.1f ms%s\n", pszKind,
                         static_cast<unsigned long long>(step.nDone), step.nUsPerMessage,
-                        step.memory.nPrivateMiB - idle.nPrivateMiB, step.memory.nWorkingSetMiB - idle.nWorkingSetMiB);
+                        step.memory.nPrivateMiB - idle.nPrivateMiB, step.memory.nWorkingSetMiB - idle.nWorkingSetMiB,
+                        step.nLongestMs, step.bUnanswered ? " (unanswered!)" : "");
     };
     print("SMS", sms);
     print("errors", errors);
@@ -282,10 +290,10 @@ int Run(const Options& options)
     bool bMeasured = false;
     {
         CPinger pinger(program.MainWindow());
-        bMeasured = MeasureBursts(bench, pinger, options, bursts);
+        bMeasured = MeasureBursts(bench, pinger, options, bursts) &&
+                    MeasureSeries(bench, pinger, program.ProcessHandle(), kKinds[kSmsKind], options, sms) &&
+                    MeasureSeries(bench, pinger, program.ProcessHandle(), kKinds[kErrorKind], options, errors);
     }
-    bMeasured = bMeasured && MeasureSeries(bench, program.ProcessHandle(), kKinds[kSmsKind], options, sms) &&
-                MeasureSeries(bench, program.ProcessHandle(), kKinds[kErrorKind], options, errors);
     router.End();
     if (!program.Close())
         std::fprintf(stderr, "FloodProbe: the program did not end when asked\n");
