@@ -1,9 +1,12 @@
 // The status window and hub of the program: it owns the router link, the router's state,
 // the tray icon, the SMS and missed-call lists and the layout; every router message ends in
 // one of its operations, and RefreshDisplay brings the window and the tray up to date after
-// every change. It lives from start-up to the end of the program; destroying it ends it.
+// every change (after a burst of SMS and missed calls, once the burst is over). It lives from
+// start-up to the end of the program; destroying it ends it.
 // Its portable halves: the refresh's texts and icons in logic/status/StatusView.h, the connect
-// tick in link/LinkDriver.h, the layout's arithmetic in logic/status/DialogLayout.h.
+// tick in link/LinkDriver.h, the layout's arithmetic in logic/status/DialogLayout.h, the
+// receivers of SMS, calls and errors in logic/alerts/EventReport.h, when a burst is shown in
+// logic/status/BurstPacer.h.
 #pragma once
 #include <windows.h>
 
