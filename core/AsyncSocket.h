@@ -32,8 +32,13 @@ public:
     // pszSocketAddress (null: any) that reports lEvents. False on failure, error in
     // GetLastSocketError.
     bool Create(unsigned nSocketPort, int nSocketType, long lEvents, const wchar_t* pszSocketAddress);
-    // Starts a connection to a dotted IPv4 address or a host name. False with
-    // kSocketWouldBlock while the attempt is under way; OnConnect reports its end.
+    // Starts a connection to a dotted IPv4 address, an IPv6 address (no brackets; a zone
+    // after "%") or a host name, which is looked up for an IPv4 address. False with
+    // kSocketWouldBlock while the attempt is under way; OnConnect reports its end. A name is
+    // looked up on a worker thread, so this never waits for the name service however long
+    // it takes; a failed lookup ends the attempt through OnConnect with its error. Close
+    // meanwhile waits for nothing either, and the lookup's answer is then dropped. While an
+    // attempt is under way another Connect on the socket fails with WSAEALREADY (10037).
     bool Connect(const wchar_t* pszHostAddress, unsigned nHostPort);
     // Bytes read (0 when the peer has closed or nBufLen is 0) or kSocketError.
     int Receive(void* pBuf, int nBufLen, int nFlags);
@@ -42,6 +47,12 @@ public:
 
     // Error code of the calling thread's last failed socket call.
     static int GetLastSocketError();
+
+    // Looks a host name up for an IPv4 address (nAddress in network byte order): 0, or a
+    // socket error code such as 11001 (WSAHOST_NOT_FOUND). Called on a worker thread;
+    // replaceable so that tests can play a slow or failing name service.
+    using ResolveHostFn = int (*)(const wchar_t* pszHost, uint32_t& nAddress);
+    static ResolveHostFn s_pfnResolveHost;
 
     // kInvalidSocketHandle while there is no socket.
     uintptr_t m_hSocket = kInvalidSocketHandle;

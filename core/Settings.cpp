@@ -34,6 +34,44 @@ int32_t ParseInt32(const wchar_t* pszText)
     return static_cast<int32_t>(nValue);
 }
 
+// "RouterAddress": a host and a port after a colon. An IPv6 literal is written in brackets
+// ("[::1]:1337", "[fe80::1%2]:1337"); anything else splits at the first colon. A port
+// outside 1 to 65535 or an empty host (which the resolver would take as this computer)
+// can never reach a router: false.
+bool ParseRouterAddress(const std::wstring& strText, std::wstring& strHost, int32_t& nPort)
+{
+    size_t nColon = 0;
+    if (!strText.empty() && strText[0] == L'[') {
+        const size_t nClose = strText.find(L']');
+        if (nClose == std::wstring::npos || nClose + 1 >= strText.size() || strText[nClose + 1] != L':')
+            return false;
+        strHost = strText.substr(1, nClose - 1);
+        // Brackets hold an IPv6 address, which always has a colon; a name or an IPv4
+        // address in them is no address.
+        if (strHost.find(L':') == std::wstring::npos)
+            return false;
+        nColon = nClose + 1;
+    } else {
+        nColon = strText.find(L':');
+        if (nColon == std::wstring::npos)
+            return false;
+        strHost = strText.substr(0, nColon);
+    }
+    nPort = ParseInt32(strText.c_str() + nColon + 1);
+    return !strHost.empty() && nPort >= 1 && nPort <= 65535;
+}
+
+// The host as a web address writes it: an IPv6 address in brackets, its zone's "%" escaped.
+std::wstring UrlHost(const std::wstring& strHost)
+{
+    if (strHost.find(L':') == std::wstring::npos)
+        return strHost;
+    std::wstring strUrlHost = L"[";
+    for (wchar_t c : strHost)
+        strUrlHost += c == L'%' ? std::wstring(L"%25") : std::wstring(1, c);
+    return strUrlHost + L"]";
+}
+
 std::wstring FromTemplate(const wchar_t* pszTemplate, const std::wstring& strIpAddress)
 {
     std::wstring text(pszTemplate);
@@ -75,18 +113,20 @@ bool CSettings::Init()
             return false;
         }
         const std::wstring strAddress = s_pStore->GetProfileString(kSection, kRouterAddress, L"192.168.1.1:1337");
-        const size_t nColon = strAddress.find(L':');
-        if (strAddress.empty() || nColon == std::wstring::npos) {
+        std::wstring strHost;
+        int32_t nPort = 0;
+        if (!ParseRouterAddress(strAddress, strHost, nPort)) {
             XLog(2, L"CSettings::Init, getting address: NOK.");
             return false;
         }
-        m_strIpAddress = strAddress.substr(0, nColon);
-        m_nPort = ParseInt32(strAddress.c_str() + nColon + 1);
+        m_strIpAddress = strHost;
+        m_nPort = nPort;
 
-        m_strSmsInboxUrl = FromTemplate(kSmsInboxUrlTemplate, m_strIpAddress);
-        m_strMissedCallsUrl = FromTemplate(kMissedCallsUrlTemplate, m_strIpAddress);
-        m_strOverviewUrl = FromTemplate(kOverviewUrlTemplate, m_strIpAddress);
-        m_strUpgradeUrl = FromTemplate(kUpgradeUrlTemplate, m_strIpAddress);
+        const std::wstring strUrlHost = UrlHost(m_strIpAddress);
+        m_strSmsInboxUrl = FromTemplate(kSmsInboxUrlTemplate, strUrlHost);
+        m_strMissedCallsUrl = FromTemplate(kMissedCallsUrlTemplate, strUrlHost);
+        m_strOverviewUrl = FromTemplate(kOverviewUrlTemplate, strUrlHost);
+        m_strUpgradeUrl = FromTemplate(kUpgradeUrlTemplate, strUrlHost);
 
         m_nLastReceivedSmsId = ParseInt32(s_pStore->GetProfileString(kSection, kLastReceivedSmsId, L"0").c_str());
         m_nLastMissedCallId = ParseInt32(s_pStore->GetProfileString(kSection, kLastMissedCallId, L"0").c_str());

@@ -37,6 +37,8 @@ public:
     bool SetLastMissedCallId(int32_t nId);
 
     bool m_bValid = false;
+    // The router: a dotted IPv4 address, an IPv6 address (without the brackets it is
+    // written in) or a host name, never empty; the port 1 to 65535.
     std::wstring m_strIpAddress;
     int32_t m_nPort = 0;
     std::wstring m_strSmsInboxUrl;
@@ -51,8 +53,8 @@ public:
     std::wstring m_strNotifierUrl;
 };
 
-// The router's web pages; "%IpAddress%" stands for the router address. The escapes are
-// what the router's web interface expects and stay as they are.
+// The router's web pages; "%IpAddress%" stands for the router address (an IPv6 address in
+// brackets). The escapes are what the router's web interface expects and stay as they are.
 inline constexpr wchar_t kSmsInboxUrlTemplate[] =
     L"http://%IpAddress%/index.cgi?active%5fpage=page%5fsms%5finbox&prev%5fpage=page%5fsms%5finbox"
     L"&req%5fmode=0&mimic%5fbutton%5ffield=btn%5ftab%5fgoto%3a+page%5fsms%5finbox%2e%2e"

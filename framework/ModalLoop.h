@@ -15,7 +15,11 @@
 //     is still running (the methods that opened the loops have all returned by then), and
 //     never lost (the outermost loop to end posts it again).
 // The loops of one thread nest like the calls that open them; only the user-interface
-// thread opens any.
+// thread opens any. No loop opens inside a socket event or anything it calls (the router's
+// receivers, the refresh that follows them): a box asked for there is posted to the window
+// and opens from that message, once the event is over. A loop there would deliver the
+// socket's next events inside its framing loop; link/SockClient.h states how that loop
+// stays sound all the same.
 #pragma once
 #include <windows.h>
 

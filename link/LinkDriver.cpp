@@ -11,10 +11,8 @@ void ConnectIfNeeded(CSockClient& client, const std::wstring& strAddress, int nP
     if (client.m_hSocket != kInvalidSocketHandle) {
         // A clock set back gives a negative age, which never counts as silent.
         const int64_t nAge = CSockClient::Now() - client.m_tLastMessage;
-        if (nAge > kLinkWatchdogSeconds) {
-            client.Close();
-            events.SetRouterConnected(false);
-        }
+        if (nAge > kLinkWatchdogSeconds)
+            client.DropLink();
     }
 
     if (events.IsRouterConnected())

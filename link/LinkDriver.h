@@ -10,6 +10,6 @@ class IRouterEvents;
 // Seconds without a valid message after which a socket counts as silent.
 constexpr long long kLinkWatchdogSeconds = 10;
 
-// One timer tick. Whether the link is up is asked of events after the watchdog has had its
-// say through events.SetRouterConnected.
+// One timer tick. events is the client's owner: the watchdog's drop reports the loss to it,
+// and then it is asked whether the link is up.
 void ConnectIfNeeded(CSockClient& client, const std::wstring& strAddress, int nPort, IRouterEvents& events);

@@ -1,5 +1,5 @@
 // What the router link calls on its owner, the main window: one receiver per message type,
-// the link state, and the one message box the link shows.
+// the link state, and the one message box the link asks for.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -35,8 +35,8 @@ public:
     // Whether the link is up, as the last SetRouterConnected left it.
     virtual bool IsRouterConnected() const = 0;
 
-    // Modal box with an OK button for a failed receive, shown after the link was reported
-    // lost. It runs a message loop of its own, in which timer ticks connect again and the
-    // new socket's events arrive before it returns.
-    virtual void ShowReceiveErrorBox(const std::wstring& strText) = 0;
+    // A receive failed and the link was reported lost: the user is to see strText in a
+    // modal box with an OK button, opened once this socket event is over (a box opened in
+    // the call would run the link's events inside it). Timer ticks connect again meanwhile.
+    virtual void ReportReceiveError(const std::wstring& strText) = 0;
 };

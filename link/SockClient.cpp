@@ -4,6 +4,7 @@
 #include <ctime>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 #include "core/AppString.h"
 #include "core/Log.h"
@@ -85,10 +86,17 @@ CSockClient::~CSockClient()
     Close();
 }
 
+void CSockClient::ForgetConnection()
+{
+    m_nReceived = 0;
+    m_bReceiveDeferred = false;
+    ++m_nConnection;
+}
+
 void CSockClient::DropLink()
 {
     // Bytes of a dropped connection are no start of anything on the next one.
-    m_nReceived = 0;
+    ForgetConnection();
     Close();
     m_pOwner->SetRouterConnected(false);
 }
@@ -97,7 +105,7 @@ void CSockClient::OnConnect(int nErrorCode)
 {
     XLog(1, L"CSockClient::OnConnect, %d.", nErrorCode);
     // Whatever an earlier connection left behind is no start of a message on this one.
-    m_nReceived = 0;
+    ForgetConnection();
     m_pOwner->SetRouterConnected(nErrorCode == 0);
     // A failed attempt is stamped too, so the next ticks retry on this socket for a while.
     m_tLastMessage = Now();
@@ -111,37 +119,56 @@ void CSockClient::OnClose(int /*nErrorCode*/)
 
 void CSockClient::OnReceive(int /*nErrorCode*/)
 {
+    if (m_nFramingDepth > 0) {
+        // Inside a receiver: the running loop frames what is appended here.
+        if (m_nReceived == m_nBufferSize)
+            m_bReceiveDeferred = true;
+        else
+            ReceiveMore();
+        return;
+    }
+    for (bool bMore = ReceiveMore(); bMore; bMore = std::exchange(m_bReceiveDeferred, false) && ReceiveMore())
+        ProcessReceivedData();
+}
+
+bool CSockClient::ReceiveMore()
+{
     const int nRead = Receive(m_receiveBuffer + m_nReceived, m_nBufferSize - m_nReceived, 0);
     if (nRead < 0) {
         if (GetLastSocketError() == kSocketWouldBlock)
-            return;
+            return false;
         // The failed socket goes before the box: the link shows as lost at once, and the
-        // timer connects again while the box waits for someone to click it. The box's loop
-        // may thus deliver the new socket's events to this client; nothing of the old
-        // connection is left for them to meet.
+        // timer connects again while the box waits for someone to click it.
         DropLink();
-        if (!m_bErrorBoxOpen) {
-            m_bErrorBoxOpen = true;
-            m_pOwner->ShowReceiveErrorBox(AppString(IDS_ERROR_OCCURRED));
-            m_bErrorBoxOpen = false;
-        }
-        return;
+        m_pOwner->ReportReceiveError(AppString(IDS_ERROR_OCCURRED));
+        return false;
     }
     if (nRead == 0) {
         // The router closed, or a message too long for the buffer filled it: only a new
         // connection starts again at a message boundary.
         DropLink();
-        return;
+        return false;
     }
 
     if (XLogIsLevelEnabled(1))
         LogReceivedBytes(m_receiveBuffer + m_nReceived, nRead);
     m_nReceived += nRead;
-    ProcessReceivedData();
+    return true;
 }
 
 void CSockClient::ProcessReceivedData()
 {
+    // Counts the running loops, also when a receiver throws (the socket's sink then drops
+    // the link).
+    struct CFramingScope {
+        int& nDepth;
+        explicit CFramingScope(int& n) : nDepth(n) { ++nDepth; }
+        ~CFramingScope() { --nDepth; }
+        CFramingScope(const CFramingScope&) = delete;
+        CFramingScope& operator=(const CFramingScope&) = delete;
+    } scope(m_nFramingDepth);
+
+    uint32_t nConnection = m_nConnection;
     int32_t nPos = 0;
     int32_t nCount = 0;
     while (nPos + 1 < m_nReceived) {
@@ -159,6 +186,15 @@ void CSockClient::ProcessReceivedData()
             return;
         }
         ProcessMessage(pMessage, static_cast<uint32_t>(nLength));
+        if (m_nConnection != nConnection) [[unlikely]] {
+            // The receiver saw the link dropped or replaced: the bytes from nPos on are gone.
+            if (m_nReceived == 0)
+                return;
+            nConnection = m_nConnection;
+            nPos = 0;
+            nCount = 0;
+            continue;
+        }
         nPos += nLength;
     }
 
@@ -210,25 +246,31 @@ void CSockClient::ProcessMessage(const uint8_t* pMessage, uint32_t nLength)
     // Every valid message keeps the link alive, whatever its receiver does with it.
     m_tLastMessage = Now();
 
-    // The size is checked, so the one-byte fields are read in place here; the types with
-    // text go through their decoders, out of line so this path keeps a small frame. A chain
-    // of tests rather than a switch: its branches follow a stream that alternates between
+    // Every field is read by the wire format's decoders (the one-byte types inline, in
+    // place; the types with text out of line, so this path keeps a small frame). A chain of
+    // tests rather than a switch: its branches follow a stream that alternates between
     // status types far better than the one indirect jump of a table (twice the throughput).
-    if (nType == MsgSignalStrength)
-        m_pOwner->SetSignalStrength(ReadU8(pMessage + SignalStrengthLayout::Level));
-    else if (nType == MsgConnectionState)
-        m_pOwner->SetConnectionState(ReadU8(pMessage + ConnectionStateLayout::State));
-    else if (nType == MsgConnectedUsers)
-        m_pOwner->SetConnectedUsersCount(ReadU8(pMessage + ConnectedUsersLayout::Kind),
-                                         ReadU16BE(pMessage + ConnectedUsersLayout::Count));
-    else if (nType == MsgKeepAlive)
-        return;
-    else if (nType == MsgLiveUpdateStatus)
-        m_pOwner->ReportLiveUpdateStatus(ReadI8(pMessage + LiveUpdateStatusLayout::Status));
-    else if (nType == MsgSmsReceived)
+    int32_t nValue = 0;
+    if (nType == MsgSignalStrength) {
+        if (DecodeSignalStrength(pMessage, nLength, nValue))
+            m_pOwner->SetSignalStrength(nValue);
+    } else if (nType == MsgConnectionState) {
+        if (DecodeConnectionState(pMessage, nLength, nValue))
+            m_pOwner->SetConnectionState(nValue);
+    } else if (nType == MsgConnectedUsers) {
+        ConnectedUsersFields users;
+        if (DecodeConnectedUsers(pMessage, nLength, users))
+            m_pOwner->SetConnectedUsersCount(users.nKind, users.nCount);
+    } else if (nType == MsgKeepAlive) {
+        // Nothing but the stamp above.
+    } else if (nType == MsgLiveUpdateStatus) {
+        if (DecodeLiveUpdateStatus(pMessage, nLength, nValue))
+            m_pOwner->ReportLiveUpdateStatus(nValue);
+    } else if (nType == MsgSmsReceived) {
         m_pOwner->ProcessReceivedSmsMessage(pMessage, nLength);
-    else if (nType == MsgMissedCall)
+    } else if (nType == MsgMissedCall) {
         m_pOwner->ProcessMissedCallMessage(pMessage, nLength);
-    else
+    } else {
         DispatchTextMessage(*m_pOwner, nType, pMessage, nLength);
+    }
 }

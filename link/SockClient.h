@@ -1,6 +1,18 @@
 // The receive-only TCP client of the router's event service: cuts the byte stream into
 // messages, checks each one, stamps the time of the last good one and hands it to its
 // receiver on the owner.
+//
+// Re-entry. A receiver runs inside the framing loop, and whatever it calls may deliver this
+// socket's events before it returns (a modal loop would; none may open there, see
+// framework/ModalLoop.h, but the framer does not rely on it). The framer stays sound all the
+// same:
+//   - a receive inside a receiver only appends to the buffer (or, with no room left, waits
+//     until the running loop has moved its remainder to the front); the running loop frames
+//     the new bytes, so every message is handled once and in order;
+//   - a drop or a new connection inside a receiver ends the running loop over the old bytes:
+//     they are gone with their connection, and the loop touches nothing of them any more.
+//     What a new connection has brought by then is framed from its start.
+// m_nFramingDepth and m_nConnection are how the code keeps to it.
 #pragma once
 #include <cstdint>
 
@@ -16,6 +28,9 @@ public:
     void OnReceive(int nErrorCode) override;
     void OnConnect(int nErrorCode) override;
     void OnClose(int nErrorCode) override;
+
+    // Empties the buffer, closes the socket and tells the owner the link is down.
+    void DropLink();
 
     // Cuts m_receiveBuffer into messages and processes every complete one; the remainder
     // moves to the front.
@@ -37,10 +52,13 @@ public:
     int64_t m_tLastMessage = 0;  // last valid message or connect completion, seconds
 
 private:
-    // Empties the buffer, closes the socket and tells the owner the link is down.
-    void DropLink();
+    // Reads what the buffer has room for and appends it; false when nothing came or the
+    // link was dropped.
+    bool ReceiveMore();
+    // The buffered bytes belong to no connection any more.
+    void ForgetConnection();
 
-    // One receive-error box at a time: a new connection that fails while it is open is
-    // dropped without a second box.
-    bool m_bErrorBoxOpen = false;
+    int m_nFramingDepth = 0;          // framing loops running (more than 1 only by re-entry)
+    uint32_t m_nConnection = 0;       // changes whenever the buffered bytes are forgotten
+    bool m_bReceiveDeferred = false;  // a receive found no room inside a receiver
 };

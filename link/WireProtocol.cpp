@@ -7,11 +7,6 @@ namespace {
 
 const wchar_t kSmsSenderFallback[] = L"Withheld";
 
-bool HasSize(size_t nSize, MsgType nType)
-{
-    return nSize >= MsgTotalSize(nType);
-}
-
 }  // namespace
 
 std::wstring DecodeTextField(const uint8_t* pMsg, const WireTextField& field, const wchar_t* pFallback)
@@ -31,45 +26,37 @@ std::wstring DecodeTextField(const uint8_t* pMsg, const WireTextField& field, co
     return strText;
 }
 
-bool DecodeConnectionState(const uint8_t* pMsg, size_t nSize, int32_t& nState)
-{
-    if (!HasSize(nSize, MsgConnectionState))
-        return false;
-    nState = ReadU8(pMsg + ConnectionStateLayout::State);
-    return true;
-}
-
 std::wstring SmsTime(const uint8_t* pMsg, size_t nSize)
 {
-    if (!HasSize(nSize, MsgSmsReceived))
+    if (!HasTypeSize(nSize, MsgSmsReceived))
         return std::wstring();
     return DecodeTextField(pMsg, SmsReceivedLayout::Time);
 }
 
 std::wstring SmsSender(const uint8_t* pMsg, size_t nSize)
 {
-    if (!HasSize(nSize, MsgSmsReceived))
+    if (!HasTypeSize(nSize, MsgSmsReceived))
         return std::wstring();
     return DecodeTextField(pMsg, SmsReceivedLayout::Sender, kSmsSenderFallback);
 }
 
 std::wstring SmsText(const uint8_t* pMsg, size_t nSize)
 {
-    if (!HasSize(nSize, MsgSmsReceived))
+    if (!HasTypeSize(nSize, MsgSmsReceived))
         return std::wstring();
     return DecodeTextField(pMsg, SmsReceivedLayout::Text);
 }
 
 uint32_t SmsId(const uint8_t* pMsg, size_t nSize)
 {
-    if (!HasSize(nSize, MsgSmsReceived))
+    if (!HasTypeSize(nSize, MsgSmsReceived))
         return 0;
     return ReadU32BE(pMsg + SmsReceivedLayout::SmsId);
 }
 
 bool DecodeIncomingCall(const uint8_t* pMsg, size_t nSize, const wchar_t* pFallback, std::wstring& strCaller)
 {
-    if (!HasSize(nSize, MsgIncomingCall))
+    if (!HasTypeSize(nSize, MsgIncomingCall))
         return false;
     strCaller = DecodeTextField(pMsg, IncomingCallLayout::Caller, pFallback);
     return true;
@@ -77,28 +64,28 @@ bool DecodeIncomingCall(const uint8_t* pMsg, size_t nSize, const wchar_t* pFallb
 
 std::wstring MissedCallTime(const uint8_t* pMsg, size_t nSize)
 {
-    if (!HasSize(nSize, MsgMissedCall))
+    if (!HasTypeSize(nSize, MsgMissedCall))
         return std::wstring();
     return DecodeTextField(pMsg, MissedCallLayout::Time);
 }
 
 std::wstring MissedCallCaller(const uint8_t* pMsg, size_t nSize, const wchar_t* pFallback)
 {
-    if (!HasSize(nSize, MsgMissedCall))
+    if (!HasTypeSize(nSize, MsgMissedCall))
         return std::wstring();
     return DecodeTextField(pMsg, MissedCallLayout::Caller, pFallback);
 }
 
 uint32_t MissedCallId(const uint8_t* pMsg, size_t nSize)
 {
-    if (!HasSize(nSize, MsgMissedCall))
+    if (!HasTypeSize(nSize, MsgMissedCall))
         return 0;
     return ReadU32BE(pMsg + MissedCallLayout::CallId);
 }
 
 bool DecodeRegistrationState(const uint8_t* pMsg, size_t nSize, RegistrationStateFields& fields)
 {
-    if (!HasSize(nSize, MsgRegistrationState))
+    if (!HasTypeSize(nSize, MsgRegistrationState))
         return false;
     fields.nCsState = ReadU8(pMsg + RegistrationStateLayout::CsState);
     fields.nPsState = ReadU8(pMsg + RegistrationStateLayout::PsState);
@@ -107,26 +94,9 @@ bool DecodeRegistrationState(const uint8_t* pMsg, size_t nSize, RegistrationStat
     return true;
 }
 
-bool DecodeSignalStrength(const uint8_t* pMsg, size_t nSize, int32_t& nLevel)
-{
-    if (!HasSize(nSize, MsgSignalStrength))
-        return false;
-    nLevel = ReadU8(pMsg + SignalStrengthLayout::Level);
-    return true;
-}
-
-bool DecodeConnectedUsers(const uint8_t* pMsg, size_t nSize, ConnectedUsersFields& fields)
-{
-    if (!HasSize(nSize, MsgConnectedUsers))
-        return false;
-    fields.nKind = ReadU8(pMsg + ConnectedUsersLayout::Kind);
-    fields.nCount = ReadU16BE(pMsg + ConnectedUsersLayout::Count);
-    return true;
-}
-
 bool DecodeErrorReport(const uint8_t* pMsg, size_t nSize, std::wstring& strText)
 {
-    if (!HasSize(nSize, MsgErrorReport))
+    if (!HasTypeSize(nSize, MsgErrorReport))
         return false;
     strText = DecodeTextField(pMsg, ErrorReportLayout::Text);
     return true;
@@ -134,17 +104,9 @@ bool DecodeErrorReport(const uint8_t* pMsg, size_t nSize, std::wstring& strText)
 
 bool DecodeSoftwareRequired(const uint8_t* pMsg, size_t nSize, SoftwareRequiredFields& fields)
 {
-    if (!HasSize(nSize, MsgSoftwareRequired))
+    if (!HasTypeSize(nSize, MsgSoftwareRequired))
         return false;
     fields.strVersion = DecodeTextField(pMsg, SoftwareRequiredLayout::Version);
     fields.strUrl = DecodeTextField(pMsg, SoftwareRequiredLayout::Url);
-    return true;
-}
-
-bool DecodeLiveUpdateStatus(const uint8_t* pMsg, size_t nSize, int32_t& nStatus)
-{
-    if (!HasSize(nSize, MsgLiveUpdateStatus))
-        return false;
-    nStatus = ReadI8(pMsg + LiveUpdateStatusLayout::Status);
     return true;
 }

@@ -150,9 +150,18 @@ static_assert(WireFieldEnd(ErrorReportLayout::Text) == MsgTotalSize(MsgErrorRepo
 static_assert(WireFieldEnd(SoftwareRequiredLayout::Version) == SoftwareRequiredLayout::Url.nLengthOffset);
 static_assert(WireFieldEnd(SoftwareRequiredLayout::Url) + 144 == MsgTotalSize(MsgSoftwareRequired));
 
-// Decoders. Each takes a message and its size; a message shorter than its type's size is
-// not read at all (the struct decoders return false, the accessors give empty text or 0).
-// The socket client checks the header and size first, so that happens only by mistake.
+// Decoders: the one reading of every field, which the socket client runs after its checks
+// (and the records of SMS and missed calls over the messages they keep). Each takes a
+// message and its size; a message shorter than its type's size is not read at all (the
+// struct decoders return false, the accessors give empty text or 0). The socket client
+// checks the header and size first, so that happens only by mistake. The one-byte types are
+// inline: the client decodes a flood of them in place.
+
+// True when nSize holds a whole message of type nType.
+constexpr bool HasTypeSize(size_t nSize, MsgType nType)
+{
+    return nSize >= MsgTotalSize(nType);
+}
 
 // One text field of a message, through CTools::Utf8ToUtf16; a text to be shown leaves as
 // plain text (PlainText), on one line or several as the field's use says, and the fallback
@@ -160,7 +169,13 @@ static_assert(WireFieldEnd(SoftwareRequiredLayout::Url) + 144 == MsgTotalSize(Ms
 std::wstring DecodeTextField(const uint8_t* pMsg, const WireTextField& field, const wchar_t* pFallback = nullptr);
 
 // Type 1.
-bool DecodeConnectionState(const uint8_t* pMsg, size_t nSize, int32_t& nState);
+inline bool DecodeConnectionState(const uint8_t* pMsg, size_t nSize, int32_t& nState)
+{
+    if (!HasTypeSize(nSize, MsgConnectionState))
+        return false;
+    nState = ReadU8(pMsg + ConnectionStateLayout::State);
+    return true;
+}
 
 // Type 2, over the stored message. The sender falls back to the fixed, untranslated "Withheld".
 std::wstring SmsTime(const uint8_t* pMsg, size_t nSize);
@@ -186,14 +201,27 @@ struct RegistrationStateFields {
 bool DecodeRegistrationState(const uint8_t* pMsg, size_t nSize, RegistrationStateFields& fields);
 
 // Type 6.
-bool DecodeSignalStrength(const uint8_t* pMsg, size_t nSize, int32_t& nLevel);
+inline bool DecodeSignalStrength(const uint8_t* pMsg, size_t nSize, int32_t& nLevel)
+{
+    if (!HasTypeSize(nSize, MsgSignalStrength))
+        return false;
+    nLevel = ReadU8(pMsg + SignalStrengthLayout::Level);
+    return true;
+}
 
 // Type 7.
 struct ConnectedUsersFields {
     int32_t nKind = 0;
     int32_t nCount = 0;
 };
-bool DecodeConnectedUsers(const uint8_t* pMsg, size_t nSize, ConnectedUsersFields& fields);
+inline bool DecodeConnectedUsers(const uint8_t* pMsg, size_t nSize, ConnectedUsersFields& fields)
+{
+    if (!HasTypeSize(nSize, MsgConnectedUsers))
+        return false;
+    fields.nKind = ReadU8(pMsg + ConnectedUsersLayout::Kind);
+    fields.nCount = ReadU16BE(pMsg + ConnectedUsersLayout::Count);
+    return true;
+}
 
 // Type 9.
 bool DecodeErrorReport(const uint8_t* pMsg, size_t nSize, std::wstring& strText);
@@ -206,4 +234,10 @@ struct SoftwareRequiredFields {
 bool DecodeSoftwareRequired(const uint8_t* pMsg, size_t nSize, SoftwareRequiredFields& fields);
 
 // Type 11: 0x80 to 0xFF are negative.
-bool DecodeLiveUpdateStatus(const uint8_t* pMsg, size_t nSize, int32_t& nStatus);
+inline bool DecodeLiveUpdateStatus(const uint8_t* pMsg, size_t nSize, int32_t& nStatus)
+{
+    if (!HasTypeSize(nSize, MsgLiveUpdateStatus))
+        return false;
+    nStatus = ReadI8(pMsg + LiveUpdateStatusLayout::Status);
+    return true;
+}

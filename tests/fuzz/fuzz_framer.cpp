@@ -95,7 +95,7 @@ public:
         if (!bConnected)
             m_bDropped = true;
     }
-    void ShowReceiveErrorBox(const std::wstring&) override { Fail("the fuzzed socket never fails a receive"); }
+    void ReportReceiveError(const std::wstring&) override { Fail("the fuzzed socket never fails a receive"); }
 
     bool m_bDropped = false;
 

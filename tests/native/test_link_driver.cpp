@@ -29,7 +29,7 @@ public:
     void ReportError(const std::wstring&) override {}
     void ReportSoftwareRequired(const std::wstring&, const std::wstring&) override {}
     void ReportLiveUpdateStatus(int32_t) override {}
-    void ShowReceiveErrorBox(const std::wstring&) override {}
+    void ReportReceiveError(const std::wstring&) override {}
     void SetRouterConnected(bool bConnected) override
     {
         if (bConnected) {

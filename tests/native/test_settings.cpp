@@ -114,7 +114,9 @@ TEST(SettingsTemplates, HaveTheirExactLengthsAndOneAddressMarkEach)
     }
 }
 
-TEST_F(SettingsTest, RouterAddressIsSplitAtTheFirstColonAndThePortReadLikeWcstol)
+// Without brackets the address splits at the first colon and the port reads like wcstol; an
+// IPv6 address is written in brackets. What can never reach a router is invalid.
+TEST_F(SettingsTest, RouterAddressIsAHostAndAPortThatCanReachARouter)
 {
     struct Row {
         const char* name;
@@ -122,19 +124,33 @@ TEST_F(SettingsTest, RouterAddressIsSplitAtTheFirstColonAndThePortReadLikeWcstol
         bool bValid;
         const wchar_t* pszAddress;
         int32_t nPort;
+        const wchar_t* pszUrlHost;  // the host in the web addresses; null: pszAddress
     };
     const Row rows[] = {
-        {"absent: the default", nullptr, true, L"192.168.1.1", 1337},
-        {"address and port", L"10.0.0.138:1337", true, L"10.0.0.138", 1337},
-        {"no colon", L"192.168.1.1", false, L"", 0},
-        {"empty", L"", false, L"", 0},
-        {"empty address", L":1337", true, L"", 1337},
-        {"port text without leading digits", L"a:b:c", true, L"a", 0},
-        {"colon without port", L"192.168.1.1:", true, L"192.168.1.1", 0},
-        {"leading blanks skipped, digits up to the first other", L"h: \t42x7", true, L"h", 42},
-        {"negative port is taken as is", L"h:-80", true, L"h", -80},
-        {"huge port clamped", L"h:99999999999999999999", true, L"h", 2147483647},
-        {"huge negative port clamped", L"h:-4294967296", true, L"h", -2147483647 - 1},
+        {"absent: the default", nullptr, true, L"192.168.1.1", 1337, nullptr},
+        {"address and port", L"10.0.0.138:1337", true, L"10.0.0.138", 1337, nullptr},
+        {"host name", L"router.home:1337", true, L"router.home", 1337, nullptr},
+        {"no colon", L"192.168.1.1", false, L"", 0, nullptr},
+        {"empty", L"", false, L"", 0, nullptr},
+        {"empty address: this computer, never a router", L":1337", false, L"", 0, nullptr},
+        {"port text without leading digits: port 0", L"a:b:c", false, L"", 0, nullptr},
+        {"colon without port: port 0", L"192.168.1.1:", false, L"", 0, nullptr},
+        {"leading blanks skipped, digits up to the first other", L"h: \t42x7", true, L"h", 42, nullptr},
+        {"lowest port", L"h:1", true, L"h", 1, nullptr},
+        {"highest port", L"h:65535", true, L"h", 65535, nullptr},
+        {"port above 65535", L"h:65536", false, L"", 0, nullptr},
+        {"negative port", L"h:-80", false, L"", 0, nullptr},
+        {"huge port", L"h:99999999999999999999", false, L"", 0, nullptr},
+        {"IPv6 loopback", L"[::1]:1337", true, L"::1", 1337, L"[::1]"},
+        {"IPv6 with a zone", L"[fe80::1%2]:1337", true, L"fe80::1%2", 1337, L"[fe80::1%252]"},
+        {"IPv6 without brackets splits at its first colon: empty address", L"::1:1337", false, L"", 0, nullptr},
+        {"IPv6 port out of range", L"[::1]:0", false, L"", 0, nullptr},
+        {"IPv6 without a port", L"[::1]", false, L"", 0, nullptr},
+        {"IPv6 with a colon but no port", L"[::1]:", false, L"", 0, nullptr},
+        {"text between bracket and colon", L"[::1]x:1337", false, L"", 0, nullptr},
+        {"unclosed bracket", L"[::1:1337", false, L"", 0, nullptr},
+        {"empty brackets", L"[]:1337", false, L"", 0, nullptr},
+        {"a name in brackets", L"[router]:1337", false, L"", 0, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -148,12 +164,13 @@ TEST_F(SettingsTest, RouterAddressIsSplitAtTheFirstColonAndThePortReadLikeWcstol
         EXPECT_EQ(settings.m_strIpAddress, row.pszAddress);
         EXPECT_EQ(settings.m_nPort, row.nPort);
         if (row.bValid) {
-            const std::wstring strPrefix = L"http://" + std::wstring(row.pszAddress) + L"/index.cgi?";
+            const std::wstring strUrlHost = row.pszUrlHost ? row.pszUrlHost : row.pszAddress;
+            const std::wstring strPrefix = L"http://" + strUrlHost + L"/index.cgi?";
             for (const std::wstring* pUrl : {&settings.m_strSmsInboxUrl, &settings.m_strMissedCallsUrl,
                                              &settings.m_strOverviewUrl, &settings.m_strUpgradeUrl})
                 EXPECT_EQ(pUrl->rfind(strPrefix, 0), 0u) << *pUrl;
             EXPECT_EQ(settings.m_strUpgradeUrl, strPrefix + L"active_page=page_wan_upgrade");
-            EXPECT_EQ(settings.m_strSmsInboxUrl.size(), 228u - 11 + wcslen(row.pszAddress));
+            EXPECT_EQ(settings.m_strSmsInboxUrl.size(), 228u - 11 + strUrlHost.size());
             EXPECT_EQ(settings.m_nLiveUpdateStatus, kNoFirmwareUpdate);
             EXPECT_THAT(s_settingsLog, IsEmpty());
         } else {

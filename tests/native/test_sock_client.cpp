@@ -1,11 +1,12 @@
 // CSockClient: framing of the received stream, the checks on each message, the dispatch to
-// the owner, the link-loss paths and what happens while the receive error box is open.
+// the owner, the link-loss paths, and re-entry from inside a receiver.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Log.h"
@@ -142,17 +143,15 @@ public:
         m_bConnected = bConnected;
     }
     bool IsRouterConnected() const override { return m_bConnected; }
-    void ShowReceiveErrorBox(const std::wstring& strText) override
+    void ReportReceiveError(const std::wstring& strText) override
     {
-        Add(L"ShowReceiveErrorBox(" + Text(strText) + L")");
-        if (m_pfnWhileBoxOpen)
-            m_pfnWhileBoxOpen();
+        Add(L"ReportReceiveError(" + Text(strText) + L")");
     }
 
     std::vector<std::wstring> m_calls;
     bool m_bConnected = false;
-    // Runs while the box is "open", as the box's message loop would deliver events.
-    std::function<void()> m_pfnWhileBoxOpen;
+    // Runs once, inside the first call: what a modal loop opened there would deliver.
+    std::function<void()> m_pfnInFirstCall;
 
 private:
     template <typename T>
@@ -160,7 +159,12 @@ private:
     {
         return std::to_wstring(n);
     }
-    void Add(std::wstring call) { m_calls.push_back(std::move(call)); }
+    void Add(std::wstring call)
+    {
+        m_calls.push_back(std::move(call));
+        if (m_pfnInFirstCall)
+            std::exchange(m_pfnInFirstCall, nullptr)();
+    }
 };
 
 class SockClientTest : public ::testing::Test {
@@ -551,48 +555,126 @@ TEST_F(SockClientTest, WouldBlockReceiveHasNoEffect)
     EXPECT_EQ(m_client.m_nReceived, 1);
 }
 
-TEST_F(SockClientTest, ReceiveErrorDropsTheLinkThenShowsTheBox)
+TEST_F(SockClientTest, ReceiveErrorDropsTheLinkThenAsksForTheBox)
 {
-    int nClosesWhileOpen = -1;
-    m_owner.m_pfnWhileBoxOpen = [&] { nClosesWhileOpen = FakeSocket().nCloseCalls; };
+    int nClosesAtTheLoss = -1;
+    m_owner.m_pfnInFirstCall = [&] { nClosesAtTheLoss = FakeSocket().nCloseCalls; };
     m_client.m_nReceived = 3;
     FakeSocket().receives.push_back(ReceiveError(10054));
     m_client.OnReceive(0);
     EXPECT_EQ(m_owner.m_calls,
-              (std::vector<std::wstring>{L"SetRouterConnected(false)", L"ShowReceiveErrorBox(\"Error occured:\n\")"}));
-    EXPECT_EQ(nClosesWhileOpen, 1);
+              (std::vector<std::wstring>{L"SetRouterConnected(false)", L"ReportReceiveError(\"Error occured:\n\")"}));
+    EXPECT_EQ(nClosesAtTheLoss, 1);
     EXPECT_EQ(FakeSocket().nCloseCalls, 1);
     EXPECT_EQ(m_client.m_hSocket, kInvalidSocketHandle);
     EXPECT_EQ(m_client.m_nReceived, 0);
 }
 
 // ---------------------------------------------------------------------------------------
-// While the error box is open its message loop delivers ticks and socket events: the link
-// goes on as if the box were not there, and a second failure shows no second box.
+// Re-entry: a modal loop opened inside a receiver would deliver the socket's events there.
+// Whatever comes, every message is handled once and the framer touches no bytes that a drop
+// or a new connection has taken from it.
 
-TEST_F(SockClientTest, TheLinkGoesOnWhileTheErrorBoxIsOpen)
+struct NestedCase {
+    const char* pszName;
+    // Runs inside the receiver of the first of two status messages.
+    std::function<void(CSockClient&)> pfnInReceiver;
+    std::vector<std::wstring> calls;
+    std::vector<std::wstring> handledTypes;  // the "message of type" lines, in order
+    bool bSocketOpen;
+};
+
+Bytes_t ConnectionState3()
 {
-    m_owner.m_bConnected = true;
-    m_owner.m_pfnWhileBoxOpen = [&] {
-        ConnectIfNeeded(m_client, L"127.0.0.1", 1337, m_owner);
-        EXPECT_NE(m_client.m_hSocket, kInvalidSocketHandle);
-        m_client.OnConnect(0);
-        FakeSocket().receives.push_back(Bytes(Signal(3)));
-        m_client.OnReceive(0);
-        FakeSocket().receives.push_back(ReceiveError(10054));
+    return WithByte(Message(MsgConnectionState), ConnectionStateLayout::State, 3);
+}
+
+const NestedCase kNestedCases[] = {
+    {"KeepAliveIsAppendedAndHandledOnce",
+     [](CSockClient& client) {
+         FakeSocket().receives.push_back(Bytes(Message(MsgKeepAlive)));
+         client.OnReceive(0);
+     },
+     {L"SetSignalStrength(3)", L"SetConnectionState(3)"},
+     {TypeLine(6), TypeLine(1), TypeLine(8)},
+     true},
+    {"CloseEndsTheLoop",
+     [](CSockClient& client) { client.OnClose(0); },
+     {L"SetSignalStrength(3)", L"SetRouterConnected(false)"},
+     {TypeLine(6)},
+     false},
+    {"ReceiveErrorEndsTheLoop",
+     [](CSockClient& client) {
+         FakeSocket().receives.push_back(ReceiveError(10054));
+         client.OnReceive(0);
+     },
+     {L"SetSignalStrength(3)", L"SetRouterConnected(false)", L"ReportReceiveError(\"Error occured:\n\")"},
+     {TypeLine(6)},
+     false},
+    // The old bytes are gone with their connection; the new one's are framed from their start.
+    {"NewConnectionIsFramedFromItsStart",
+     [](CSockClient& client) {
+         client.OnClose(0);
+         ASSERT_TRUE(client.Create(0, kSocketStream, kSocketAllEvents, nullptr));
+         client.OnConnect(0);
+         FakeSocket().receives.push_back(Bytes(Signal(5)));
+         client.OnReceive(0);
+     },
+     {L"SetSignalStrength(3)", L"SetRouterConnected(false)", L"SetRouterConnected(true)", L"SetSignalStrength(5)"},
+     {TypeLine(6), TypeLine(6)},
+     true},
+};
+
+void PrintTo(const NestedCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
+
+class SockClientNestedTest : public SockClientTest, public ::testing::WithParamInterface<NestedCase> {};
+
+TEST_P(SockClientNestedTest, HandlesEveryMessageOnceAndKeepsTheBufferSound)
+{
+    const NestedCase& c = GetParam();
+    m_owner.m_pfnInFirstCall = [&] { c.pfnInReceiver(m_client); };
+    Deliver({Join({Signal(3), ConnectionState3()})});
+
+    EXPECT_EQ(m_owner.m_calls, c.calls);
+    std::vector<std::wstring> handled;
+    for (const std::wstring& line : g_lines)
+        if (line.find(L"to be processed.") != std::wstring::npos)
+            handled.push_back(line);
+    EXPECT_EQ(handled, c.handledTypes);
+    EXPECT_EQ(m_client.m_nReceived, 0);
+    EXPECT_EQ(m_client.m_hSocket != kInvalidSocketHandle, c.bSocketOpen);
+    EXPECT_TRUE(FakeSocket().receives.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reentry, SockClientNestedTest, ::testing::ValuesIn(kNestedCases),
+                         [](const auto& info) { return std::string(info.param.pszName); });
+
+// A full buffer has no room for a nested receive until the running loop has moved its
+// remainder to the front: the bytes are read then, and the link stays up.
+TEST_F(SockClientTest, NestedReceiveIntoAFullBufferWaitsForRoom)
+{
+    // 682 signal messages (4092 bytes) and the first 4 bytes of a keep-alive fill the buffer.
+    Bytes_t full;
+    for (int i = 0; i < 682; ++i)
+        full = Join({full, Signal(static_cast<uint8_t>(i % 6))});
+    const Bytes_t keepAlive = Message(MsgKeepAlive);
+    full = Join({full, Slice(keepAlive, 0, 4)});
+    ASSERT_EQ(full.size(), static_cast<size_t>(CSockClient::kBufferSize));
+
+    m_owner.m_pfnInFirstCall = [&] {
+        FakeSocket().receives.push_back(Bytes(Join({Slice(keepAlive, 4, 8), ConnectionState3()})));
         m_client.OnReceive(0);
     };
-    FakeSocket().receives.push_back(ReceiveError(10054));
-    m_client.OnReceive(0);
+    Deliver({full});
 
-    EXPECT_EQ(m_owner.m_calls,
-              (std::vector<std::wstring>{L"SetRouterConnected(false)", L"ShowReceiveErrorBox(\"Error occured:\n\")",
-                                         L"SetRouterConnected(true)", L"SetSignalStrength(3)",
-                                         L"SetRouterConnected(false)"}));
-    EXPECT_EQ(FakeSocket().nCreateCalls, 2);
-    EXPECT_EQ(FakeSocket().nConnectCalls, 1);
-    EXPECT_EQ(FakeSocket().nCloseCalls, 2);
-    EXPECT_EQ(m_client.m_hSocket, kInvalidSocketHandle);
+    ASSERT_EQ(m_owner.m_calls.size(), 683u);
+    EXPECT_EQ(m_owner.m_calls.back(), L"SetConnectionState(3)");
+    EXPECT_EQ(std::count(g_lines.begin(), g_lines.end(), TypeLine(8)), 1);
+    EXPECT_EQ(m_client.m_nReceived, 0);
+    EXPECT_NE(m_client.m_hSocket, kInvalidSocketHandle);
     EXPECT_TRUE(FakeSocket().receives.empty());
 }
 

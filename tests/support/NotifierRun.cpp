@@ -216,6 +216,15 @@ HWND CNotifierRun::WaitForWindowOfClass(const wchar_t* pszClass, DWORD nTimeoutM
     return find.hFound;
 }
 
+int CNotifierRun::CountWindowsOfClass(const wchar_t* pszClass) const
+{
+    if (m_nProcessId == 0)
+        return 0;
+    FindWindowOfProcess find = {pszClass, m_nProcessId, nullptr, 0};
+    EnumWindows(FindWindowProc, reinterpret_cast<LPARAM>(&find));
+    return find.nCount;
+}
+
 int CountMainWindows()
 {
     FindWindowOfProcess find = {kMainWindowClass, 0, nullptr, 0};
@@ -328,6 +337,16 @@ HWND FindTrayIcon()
 {
     HWND hTray = FindWindowW(L"__winex11_standalone_tray", nullptr);
     return hTray != nullptr ? FindWindowExW(hTray, nullptr, L"__winex11_tray_icon", nullptr) : nullptr;
+}
+
+std::wstring WaitForBoxText(HWND hBox, DWORD nTimeoutMs)
+{
+    // The static control of a message box's text.
+    constexpr int kBoxTextId = 0xFFFF;
+    std::wstring strText;
+    WaitUntil([&] { return !(strText = ControlText(hBox, kBoxTextId)).empty() && strText != L"<no control>"; },
+              nTimeoutMs);
+    return strText == L"<no control>" ? std::wstring() : strText;
 }
 
 std::wstring ControlText(HWND hWnd, int nId)

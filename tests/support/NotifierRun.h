@@ -65,6 +65,8 @@ public:
     HWND WaitForMainWindow(DWORD nTimeoutMs);
     // A top-level window of the class owned by this process (a message box is "#32770").
     HWND WaitForWindowOfClass(const wchar_t* pszClass, DWORD nTimeoutMs);
+    // The number of such windows now.
+    int CountWindowsOfClass(const wchar_t* pszClass) const;
     // Right-clicks the program's tray icon, as the mouse gives it to the notification area,
     // and waits for the tray menu to show; null if it did not.
     HWND OpenTrayMenu();
@@ -111,6 +113,9 @@ HWND FindTrayIcon();
 
 // Text and visibility of a control of a window in another process.
 std::wstring ControlText(HWND hWnd, int nId);
+// The text of a message box; its window comes before its text, so this waits for it (empty
+// after nTimeoutMs).
+std::wstring WaitForBoxText(HWND hBox, DWORD nTimeoutMs);
 bool IsControlVisible(HWND hWnd, int nId);
 
 // Waits until pred() holds, checking every 50 ms; false after nTimeoutMs.

@@ -53,9 +53,11 @@ using testing::IsEmpty;
 
 std::vector<std::wstring> g_log;
 
-// A refused tray call shows the modal "Application error." box, which would stop the test
-// until its time runs out. A watcher thread answers such a box at once and counts it.
+// A refused tray call shows the modal "Application error." box, a failed receive the
+// "Error occured:" box; either would stop the test until its time runs out. A watcher thread
+// answers such a box at once and counts it.
 std::atomic<int> g_nErrorBoxes{0};
+std::atomic<int> g_nReceiveErrorBoxes{0};
 
 BOOL CALLBACK AnswerErrorBox(HWND hWnd, LPARAM)
 {
@@ -66,8 +68,9 @@ BOOL CALLBACK AnswerErrorBox(HWND hWnd, LPARAM)
         return TRUE;
     wchar_t szText[64] = {};
     GetDlgItemTextW(hWnd, 0xFFFF, szText, 64);
-    if (lstrcmpW(szText, L"Application error.") == 0) {
-        ++g_nErrorBoxes;
+    const bool bTray = lstrcmpW(szText, L"Application error.") == 0;
+    if (bTray || lstrcmpW(szText, L"Error occured:\n") == 0) {
+        ++(bTray ? g_nErrorBoxes : g_nReceiveErrorBoxes);
         PostMessageW(hWnd, WM_COMMAND, IDOK, 0);
     }
     return TRUE;
@@ -559,6 +562,44 @@ TEST_F(MainWindow, NewTaskbarGetsTheIconBackWithItsTooltip)
     EXPECT_EQ(dlg.m_notifyIcon.ShellCallCount(), nShellCalls + 1);
     EXPECT_EQ(g_nErrorBoxes, 0);
     EXPECT_THAT(g_log, IsEmpty());
+}
+
+// The boxes that the tray icon and the link ask for open from the window's own message,
+// never inside the router receiver or socket event that asked for them (a box there would
+// run the link's events inside its framing loop); one of each at a time.
+TEST_F(MainWindow, BoxesOpenOnlyAfterTheRouterEventsThatAskedForThem)
+{
+    CDlgMain& dlg = *s_pDlg;
+    const int nTrayBoxes = g_nErrorBoxes;
+    const int nReceiveBoxes = g_nReceiveErrorBoxes;
+
+    // A new taskbar, but the shell still holds the icon and refuses to add it twice; then a
+    // receiver whose refresh tries again, and two failed receives (the second on the next
+    // connection, before the first box opened).
+    SendMessageW(Dlg(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    ASSERT_FALSE(dlg.m_notifyIcon.IsAdded());
+    dlg.SetSignalStrength(2);
+    dlg.ReportReceiveError(L"Error occured:\n");
+    dlg.ReportReceiveError(L"Error occured:\n");
+    EXPECT_EQ(g_nErrorBoxes, nTrayBoxes);
+    EXPECT_EQ(g_nReceiveErrorBoxes, nReceiveBoxes);
+
+    PumpPending();
+    EXPECT_EQ(g_nErrorBoxes, nTrayBoxes + 1);
+    EXPECT_EQ(g_nReceiveErrorBoxes, nReceiveBoxes + 1);
+
+    // The shell forgets the icon; the next refresh adds it again, and no box follows.
+    NOTIFYICONDATAW probe = {};
+    probe.cbSize = sizeof(probe);
+    probe.hWnd = Dlg();
+    probe.uID = 1;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &probe));
+    dlg.SetSignalStrength(3);
+    PumpPending();
+    EXPECT_TRUE(dlg.m_notifyIcon.IsAdded());
+    EXPECT_EQ(g_nErrorBoxes, nTrayBoxes + 1);
+    // The other tests count the boxes they cause from 0.
+    g_nErrorBoxes = nTrayBoxes;
 }
 
 // A double click on a link arrives as a click and then a double-click notification of the

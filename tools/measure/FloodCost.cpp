@@ -116,7 +116,7 @@ public:
     void ReportLiveUpdateStatus(int32_t) override {}
     void SetRouterConnected(bool bConnected) override { m_bDropped |= !bConnected; }
     bool IsRouterConnected() const override { return !m_bDropped; }
-    void ShowReceiveErrorBox(const std::wstring&) override { m_bDropped = true; }
+    void ReportReceiveError(const std::wstring&) override { m_bDropped = true; }
 
     // What the window does once a burst is over.
     void AfterReceive() { m_events.StoreIds(); }

@@ -25,6 +25,28 @@ std::string LabelOf(const ScenarioStep& step)
     return step.nType != 0 ? "type " + std::to_string(step.nType) : std::string("raw");
 }
 
+// The loopback address of the family and a port, as the log writes it.
+std::string LoopbackText(bool bIpv6, uint16_t nPort)
+{
+    return (bIpv6 ? "[::1]:" : "127.0.0.1:") + std::to_string(nPort);
+}
+
+// A loopback address of either family.
+bool IsLoopback(const sockaddr_storage& address)
+{
+    if (address.ss_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr) >> 24) == 127;
+    return address.ss_family == AF_INET6 &&
+           IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6&>(address).sin6_addr);
+}
+
+// The port of an address of either family.
+uint16_t PortOf(const sockaddr_storage& address)
+{
+    return ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6&>(address).sin6_port
+                                               : reinterpret_cast<const sockaddr_in&>(address).sin_port);
+}
+
 }  // namespace
 
 CRouterServer::CRouterServer() = default;
@@ -74,25 +96,35 @@ bool CRouterServer::Start(uint16_t nPort, std::vector<ScenarioStep> steps, const
         return false;
     }
 
-    // Loopback only, and nothing else: the address is not a parameter.
-    m_listen.Reset(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(nPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int nAddressSize = sizeof address;
-    if (!m_listen.IsValid() || bind(m_listen.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    // Loopback only, and nothing else: the address is not a parameter, only its family.
+    const int nFamily = options.bIpv6 ? AF_INET6 : AF_INET;
+    m_listen.Reset(socket(nFamily, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_storage address{};
+    int nAddressSize = 0;
+    if (options.bIpv6) {
+        auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(nPort);
+        v6.sin6_addr.s6_addr[15] = 1;  // ::1
+        nAddressSize = sizeof v6;
+    } else {
+        auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(nPort);
+        v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        nAddressSize = sizeof v4;
+    }
+    if (!m_listen.IsValid() || bind(m_listen.Get(), reinterpret_cast<sockaddr*>(&address), nAddressSize) != 0 ||
         listen(m_listen.Get(), 4) != 0 ||
         getsockname(m_listen.Get(), reinterpret_cast<sockaddr*>(&address), &nAddressSize) != 0 ||
-        address.sin_addr.s_addr != htonl(INADDR_LOOPBACK) ||
-        WSAEventSelect(m_listen.Get(), m_listenEvent.Get(), FD_ACCEPT) != 0) {
+        !IsLoopback(address) || WSAEventSelect(m_listen.Get(), m_listenEvent.Get(), FD_ACCEPT) != 0) {
         m_error =
-            "cannot listen on 127.0.0.1:" + std::to_string(nPort) + ", error " + std::to_string(WSAGetLastError());
+            "cannot listen on " + LoopbackText(options.bIpv6, nPort) + ", error " + std::to_string(WSAGetLastError());
         Release();
         return false;
     }
-    m_nPort = ntohs(address.sin_port);
-    Log("listening on 127.0.0.1:" + std::to_string(m_nPort));
+    m_nPort = PortOf(address);
+    Log("listening on " + LoopbackText(options.bIpv6, m_nPort));
     m_thread = std::thread([this] { Run(); });
     return true;
 }
@@ -362,12 +394,12 @@ CRouterServer::WaitEnd CRouterServer::WaitForClient()
 
 void CRouterServer::TryAccept()
 {
-    sockaddr_in peer{};
+    sockaddr_storage peer{};
     int nPeerSize = sizeof peer;
     const SOCKET s = accept(m_listen.Get(), reinterpret_cast<sockaddr*>(&peer), &nPeerSize);
     if (s == INVALID_SOCKET)
         return;  // none waiting
-    if (peer.sin_family != AF_INET || (ntohl(peer.sin_addr.s_addr) >> 24) != 127) {
+    if (!IsLoopback(peer)) {
         closesocket(s);
         Log("refused a client from outside loopback");
         return;
@@ -385,7 +417,7 @@ void CRouterServer::TryAccept()
     m_nClientNumber = m_nConnections.load() + 1;
     m_nConnections = m_nClientNumber;
     m_nNextKeepAlive = Now() + static_cast<uint64_t>(std::max<int64_t>(m_nKeepAliveMs, 0));
-    Log("connected " + std::to_string(m_nClientNumber) + " from 127.0.0.1:" + std::to_string(ntohs(peer.sin_port)));
+    Log("connected " + std::to_string(m_nClientNumber) + " from " + LoopbackText(m_options.bIpv6, PortOf(peer)));
 }
 
 void CRouterServer::HandleClientEvents()

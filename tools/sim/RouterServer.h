@@ -1,5 +1,5 @@
 // The router's event service, played from a scenario script on a thread of its own.
-// Listens on 127.0.0.1 only and serves one client at a time; the script runs on across
+// Listens on 127.0.0.1 (or ::1) only and serves one client at a time; the script runs on across
 // connections, so a client that connects again is served from the step after the one
 // that was running when it left. Every event goes to a log of timestamped lines that
 // tests can wait on. A run always ends by itself at the end of its lifetime.
@@ -45,6 +45,8 @@ struct RouterServerOptions {
     std::function<void(const std::string&)> onLog;
     // The script stays open for AddSteps after its last step.
     bool bOpenScript = false;
+    // Listens on the IPv6 loopback address ::1 instead of 127.0.0.1.
+    bool bIpv6 = false;
 };
 
 class CRouterServer {
@@ -54,7 +56,8 @@ public:
     CRouterServer(const CRouterServer&) = delete;
     CRouterServer& operator=(const CRouterServer&) = delete;
 
-    // Parses the script, listens on 127.0.0.1:nPort (0: a free port, see Port()) and starts
+    // Parses the script, listens on 127.0.0.1:nPort or [::1]:nPort (0: a free port, see
+    // Port()) and starts
     // playing. False, with the reason in Error(), if the script does not parse or the port
     // cannot be had; nothing runs then.
     bool Start(uint16_t nPort, const std::string& script, const RouterServerOptions& options = {});

@@ -1,6 +1,6 @@
-// RouterSim.exe --port N [--script FILE] [--lifetime SECONDS] [--log FILE] [--address 127.0.0.1]
+// RouterSim.exe --port N [--script FILE] [--lifetime SECONDS] [--log FILE] [--address 127.0.0.1|::1]
 // RouterSim.exe --check FILE
-// Plays the router's event service on 127.0.0.1:N (0: a free port, named in the first log
+// Plays the router's event service on 127.0.0.1:N or [::1]:N (0: a free port, named in the first log
 // line) from a scenario script (tools/sim/Scenario.h; without one it only sends
 // keep-alives), writing each event as a timestamped line to standard output or to FILE
 // (written through, so that a test can follow it). It serves loopback only and always
@@ -31,7 +31,7 @@ int Usage(const char* pszWhy)
     std::fprintf(stderr,
                  "RouterSim: %s\n"
                  "usage: RouterSim.exe --port N [--script FILE] [--lifetime SECONDS] [--log FILE]"
-                 " [--address 127.0.0.1]\n"
+                 " [--address 127.0.0.1|::1]\n"
                  "       RouterSim.exe --check FILE\n",
                  pszWhy);
     return 2;
@@ -117,6 +117,7 @@ int wmain(int argc, wchar_t** argv)
     long nLifetime = 120;
     const wchar_t* pszScript = nullptr;
     const wchar_t* pszLog = nullptr;
+    bool bIpv6 = false;
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];
         if (i + 1 >= argc)
@@ -133,9 +134,10 @@ int wmain(int argc, wchar_t** argv)
         } else if (arg == L"--log") {
             pszLog = pszValue;
         } else if (arg == L"--address") {
-            // Named only so that a caller who asks for another address is told no.
-            if (std::wstring(pszValue) != L"127.0.0.1")
-                return Usage("only 127.0.0.1 is served");
+            // The loopback address of one family or the other; any other is told no.
+            bIpv6 = std::wstring(pszValue) == L"::1";
+            if (!bIpv6 && std::wstring(pszValue) != L"127.0.0.1")
+                return Usage("only 127.0.0.1 and ::1 are served");
         } else {
             return Usage("unknown option");
         }
@@ -153,6 +155,7 @@ int wmain(int argc, wchar_t** argv)
 
     RouterServerOptions options;
     options.nLifetimeMs = static_cast<int64_t>(nLifetime) * 1000;
+    options.bIpv6 = bIpv6;
     options.onLog = [&output](const std::string& line) { output.Write(line); };
     CRouterServer server;
     if (!server.Start(static_cast<uint16_t>(nPort), script, options)) {

@@ -211,13 +211,16 @@ void CDlgMain::RefreshDisplay()
 
     // An image label takes a few hundred microseconds to change and the shell milliseconds:
     // a burst of status messages shows its last state once, right after it.
-    const bool bSignalChanged = m_shown.wantedSignalIcon && m_shown.wantedSignalIcon != m_shown.shownSignalIcon;
-    if (bSignalChanged || m_notifyIcon.NeedsFlush())
-        PostDeferredChanges();
+    PostDeferredChanges();
 }
 
 void CDlgMain::PostDeferredChanges()
 {
+    const bool bSignalChanged = m_shown.wantedSignalIcon && m_shown.wantedSignalIcon != m_shown.shownSignalIcon;
+    const bool bWork =
+        bSignalChanged || m_notifyIcon.NeedsFlush() || m_shown.receiveErrorText.has_value() || m_shown.bEventsToShow;
+    if (!bWork)
+        return;
     m_shown.pacer.OnChange(GetTickCount64());
     if (!m_shown.bChangesPosted)
         m_shown.bChangesPosted = PostMessage(WM_APP_SHOW_CHANGES);
@@ -238,20 +241,33 @@ void CDlgMain::OnShowChanges()
 
 void CDlgMain::ShowDeferredChanges()
 {
-    // What this shows needs no second turn; a failed store or refresh posts none either.
+    // What the refresh below leaves to show is shown right after it, with no second turn.
     m_shown.bChangesPosted = true;
     m_shown.pacer.OnShown();
-    if (std::exchange(m_shown.bEventsToShow, false)) {
-        m_events.StoreIds();
-        ShowMissedCallRows();
-        RefreshDisplay();
-    }
+    ShowDeferredEvents();
     if (m_shown.wantedSignalIcon && m_shown.wantedSignalIcon != m_shown.shownSignalIcon) {
         m_icoSignal.SetIcon(*m_shown.wantedSignalIcon);
         m_shown.shownSignalIcon = m_shown.wantedSignalIcon;
     }
-    m_notifyIcon.Flush();
     m_shown.bChangesPosted = false;
+    // The boxes run message loops, in which the link and the refreshes go on.
+    m_notifyIcon.Flush();
+    if (m_shown.receiveErrorText && !m_shown.bReceiveErrorBoxOpen) {
+        const std::wstring strText = std::move(*m_shown.receiveErrorText);
+        m_shown.receiveErrorText.reset();
+        m_shown.bReceiveErrorBoxOpen = true;
+        AfxMessageBox(strText.c_str(), MB_OK);
+        m_shown.bReceiveErrorBoxOpen = false;
+    }
+}
+
+void CDlgMain::ShowDeferredEvents()
+{
+    if (!std::exchange(m_shown.bEventsToShow, false))
+        return;
+    m_events.StoreIds();
+    ShowMissedCallRows();
+    RefreshDisplay();
 }
 
 void CDlgMain::OnEventAccepted()
@@ -304,7 +320,7 @@ void CDlgMain::ShowMissedCallRows()
 void CDlgMain::ShowStatusWindow()
 {
     // Whatever a burst left to show later is shown now.
-    ShowDeferredChanges();
+    ShowDeferredEvents();
     uint32_t nMask = kLayoutMaskDeviceStatus;
     if (m_smsList.m_nCount > 0)
         nMask |= kLayoutMaskSms;
@@ -337,9 +353,12 @@ void CDlgMain::SetRouterConnected(bool bConnected)
     RefreshDisplay();
 }
 
-void CDlgMain::ShowReceiveErrorBox(const std::wstring& strText)
+void CDlgMain::ReportReceiveError(const std::wstring& strText)
 {
-    AfxMessageBox(strText.c_str(), MB_OK);
+    if (m_shown.bReceiveErrorBoxOpen || m_shown.receiveErrorText)
+        return;
+    m_shown.receiveErrorText = strText;
+    PostDeferredChanges();
 }
 
 void CDlgMain::SetConnectionState(int32_t nState)
@@ -481,6 +500,7 @@ LRESULT CDlgMain::WindowProc(UINT nMsg, WPARAM wParam, LPARAM lParam)
     }
     if (nMsg == m_nTaskbarCreated && m_nTaskbarCreated != 0) {
         m_notifyIcon.OnTaskbarCreated();
+        PostDeferredChanges();
         return 0;
     }
     if (nMsg == AFX_WM_ON_CLOSEPOPUPWINDOW)

@@ -39,7 +39,8 @@
 constexpr UINT WM_APP_SHOW_STATUS = WM_APP + 2;
 constexpr UINT WM_APP_STOP = WM_APP + 3;
 // Posted by a refresh to the window itself: what is slow to show (the signal image, the tray
-// icon) goes out once for a burst of refreshes.
+// icon) goes out once for a burst of refreshes, and the boxes that the tray icon and the
+// link ask for open here, never inside a router receiver or a socket event.
 constexpr UINT WM_APP_SHOW_CHANGES = WM_APP + 4;
 
 class CDlgMain : public CDialog, public IRouterEvents, private IAlertSink {
@@ -65,7 +66,7 @@ public:
     void ReportLiveUpdateStatus(int32_t nStatus) override;
     void SetRouterConnected(bool bConnected) override;
     bool IsRouterConnected() const override { return m_status.m_bConnected != 0; }
-    void ShowReceiveErrorBox(const std::wstring& strText) override;
+    void ReportReceiveError(const std::wstring& strText) override;
 
     LRESULT WindowProc(UINT nMsg, WPARAM wParam, LPARAM lParam) override;
     bool PreTranslateMessage(MSG& msg) override;
@@ -106,11 +107,15 @@ private:
     void ScaleImages(UINT nDpi);
     // The missed-call list's column widths at nDpi.
     MissedCallColumns MissedCallColumnsAt(UINT nDpi);
-    // Shows what the refreshes and the events since the last call left to show later.
+    // Shows what the refreshes and the events since the last call left to show later, and
+    // the boxes asked for meanwhile.
     void ShowDeferredChanges();
+    // The SMS and missed calls taken since the last call: the stored ids, the list view and
+    // the refresh.
+    void ShowDeferredEvents();
     // WM_APP_SHOW_CHANGES: the deferred changes, once the burst is over (or its time is up).
     void OnShowChanges();
-    // Asks for ShowDeferredChanges once, after the messages queued now.
+    // Posts WM_APP_SHOW_CHANGES once, if there is anything for it.
     void PostDeferredChanges();
     // An SMS or missed call was taken: the window and the stored ids follow once the burst
     // it came in is over.
@@ -174,7 +179,11 @@ private:
         bool bEventsToShow = false;  // SMS or missed calls taken since the last showing
         CShownRows missedCallRows;   // the calls the list view shows
         bool bChangingRows = false;  // ShowMissedCallRows is at work
-        CLabelImages images;         // of the icon labels, at the window's DPI
+        // The receive-error box's text while it waits for WM_APP_SHOW_CHANGES, and whether
+        // it is open: one at a time, a failure meanwhile asks for no second.
+        std::optional<std::wstring> receiveErrorText;
+        bool bReceiveErrorBoxOpen = false;
+        CLabelImages images;  // of the icon labels, at the window's DPI
         std::wstring strNoConnection;
     } m_shown;
 };

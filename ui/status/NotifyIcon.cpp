@@ -103,6 +103,7 @@ bool CNotifyIcon::Add(bool bWithTip)
     if (!CallShell(NIM_ADD, NIF_MESSAGE | NIF_ICON | (bWithTip ? NIF_TIP : 0)))
         return false;
     m_bAdded = 1;
+    m_bAddRefused = false;
     m_hShellIcon = m_data.hIcon;
     m_retiredIcons.clear();
     m_strShellTip = bWithTip ? m_data.szTip : L"";
@@ -144,7 +145,7 @@ void CNotifyIcon::Show(uint32_t nIconId)
         return;
     // Not in the tray yet: added now, without the tooltip it cannot have had.
     if (!Add(false))
-        ShowErrorBox();
+        m_bAddRefused = true;
 }
 
 void CNotifyIcon::SetText(const wchar_t* pszText)
@@ -162,6 +163,8 @@ void CNotifyIcon::SetText(const wchar_t* pszText)
 
 void CNotifyIcon::Flush()
 {
+    if (std::exchange(m_bAddRefused, false))
+        ShowErrorBox();
     const UINT nFlags = StaleFlags();
     if (nFlags == 0)
         return;
@@ -200,7 +203,7 @@ void CNotifyIcon::OnTaskbarCreated()
 {
     m_bAdded = 0;
     if (!Add(true))
-        ShowErrorBox();
+        m_bAddRefused = true;
 }
 
 UINT CNotifyIcon::TrackMenu(CWnd* pWindow, POINT pt)

@@ -39,20 +39,23 @@ public:
     void SetDpi(uint32_t nDpi);
     // Adds the icon on first use (at once); afterwards the image becomes the one the shell
     // is to show, and the shell gets it at the next Flush (the owner's to call, once for a
-    // burst of changes).
+    // burst of changes). A refused add is told at the next Flush, never here: a refresh
+    // runs inside the router's receivers, where no modal box may open.
     void Show(uint32_t nIconId);
     // Tooltip of an added icon, cut to its first 127 characters; null or empty clears it.
     // The shell gets it at the next Flush.
     void SetText(const wchar_t* pszText);
     // One modify call with what the shell lacks of the record (image, tooltip or both);
-    // none when it has everything. A refused image shows "Application error.", a refused
-    // tooltip is logged; either is tried again at the next Flush.
+    // none when it has everything. A refused image, or an add refused since the last Flush,
+    // shows "Application error."; a refused tooltip is logged. Each is tried again: the
+    // image at the next Flush, the add at the next Show.
     void Flush();
     // Removes the icon and frees the images; if the shell refuses to remove it, they are
     // left to the end of the process, as the shell may still show them.
     void Destroy();
     // The taskbar was made anew (the shell restarted) and has forgotten the icon: it is
-    // added again at once, with its current image and tooltip.
+    // added again at once, with its current image and tooltip; a refusal is told at the
+    // next Flush.
     void OnTaskbarCreated();
 
     // Opens the tray menu at the screen point and returns the chosen command (0: none).
@@ -61,8 +64,9 @@ public:
     bool IsAdded() const { return m_bAdded != 0; }
     // What the shell is to show (it has it once no flush is pending).
     const NOTIFYICONDATAW& Record() const { return m_data; }
-    // The shell lacks something of the record: a Flush would call it.
-    bool NeedsFlush() const { return StaleFlags() != 0; }
+    // The shell lacks something of the record, or a refused add is still to be told: a
+    // Flush has work.
+    bool NeedsFlush() const { return StaleFlags() != 0 || m_bAddRefused; }
     // Calls made to the shell so far: the cost a refresh must avoid when nothing changed.
     int ShellCallCount() const { return m_nShellCalls; }
 
@@ -91,5 +95,6 @@ private:
     HICON m_hShellIcon = nullptr;
     std::wstring m_strShellTip;
     bool m_bErrorBoxOpen = false;
+    bool m_bAddRefused = false;  // since the last Flush, and not added since
     int m_nShellCalls = 0;
 };
