@@ -73,7 +73,11 @@ constexpr size_t kErrorKind = 3;
 
 class CFloodBench {
 public:
-    CFloodBench(CProbeRouter& router, const CWindowWatch& window) : m_router(router), m_window(window) {}
+    CFloodBench(CProbeRouter& router, const CWindowWatch& window)
+        : m_router(router), m_window(window), m_started(PerformanceNow())
+    {
+    }
+    const LARGE_INTEGER& StartedAt() const { return m_started; }
 
     // One flood of nCount messages of the kind and its marker: seconds from the first byte
     // to the marker seen, or a negative value.
@@ -99,6 +103,7 @@ private:
     CProbeRouter& m_router;
     const CWindowWatch& m_window;
     uint32_t m_nNextId = 1;
+    LARGE_INTEGER m_started;
 };
 
 // Sends the window WM_NULL again and again on a thread of its own and keeps the longest
@@ -217,9 +222,12 @@ bool MeasureSeries(CFloodBench& bench, CPinger& pinger, HANDLE hProcess, const F
             std::fprintf(stderr, "FloodProbe: the program's memory cannot be read, error %lu\n", GetLastError());
             return false;
         }
-        std::printf("  %8llu  %8.2f us/message  private %7.2f MiB  working set %7.2f MiB  longest answer %.1f ms%s\n",
+        // When, so that a slow flood can be set beside what else the machine did then.
+        std::printf("  %8llu  %8.2f us/message  private %7.2f MiB  working set %7.2f MiB  longest answer %.1f ms%s"
+                    "  (at %.1f s)\n",
                     static_cast<unsigned long long>(nDone), step.nUsPerMessage, step.memory.nPrivateMiB,
-                    step.memory.nWorkingSetMiB, step.nLongestMs, step.bUnanswered ? " (unanswered!)" : "");
+                    step.memory.nWorkingSetMiB, step.nLongestMs, step.bUnanswered ? " (unanswered!)" : "",
+                    ElapsedSeconds(bench.StartedAt(), PerformanceNow()));
         std::fflush(stdout);
         results.push_back(step);
     }
