@@ -59,7 +59,8 @@ public:
     // A firmware status from the router (the message's byte, sign-extended). Ignored while
     // a notifier offer is pending.
     CUpdateReport OnLiveUpdateStatus(int32_t nStatus);
-    // A notifier offer from the router. Taken only while no firmware update is under way.
+    // A notifier offer from the router. Taken only while no firmware update is under way,
+    // and only with a web address (IsWebAddress): one without is only logged.
     CUpdateReport OnSoftwareRequired(const std::wstring& strVersion, const std::wstring& strUrl);
     // The router link is down: no firmware update under way, no notifier offered. The link
     // text stays, so a leftover offer finds nothing to do when clicked.
@@ -83,8 +84,6 @@ public:
 private:
     // The notifier offer once the question, if any, is behind: the browser or the updater.
     CUpgradeAction NotifierStep() const;
-    // True if the offered notifier's address is a web address; logs the refusal otherwise.
-    bool HasWebAddress() const;
 
     CSettings& m_settings;
     std::wstring m_strLinkText = L"-";
