@@ -32,7 +32,7 @@ std::wstring CallAlertText(const std::wstring& strCaller);
 // The plain text of an error report's popup: string 2565 ("Error occured:\n"), the text.
 std::wstring ErrorAlertText(const std::wstring& strError);
 
-// The missed-call counter (label 1018) for a list of nRows rows whose first selected row is
+// The missed-call counter (IDC_CALLS_COUNTER) for a list of nRows rows whose first selected row is
 // nSelected (-1: none): string 2505 and the position, only when there are more than three.
 std::wstring MissedCallCounterText(int32_t nRows, int32_t nSelected);
 

@@ -13,7 +13,7 @@ namespace {
 struct CFirmwareOffer {
     int32_t nStatus;
     bool bUnseen;
-    StringId nLinkText;    // of control 1016
+    StringId nLinkText;    // of IDC_UPDATE_LINK
     StringId nAlertPlain;  // the alert's texts; kNoText for none
     StringId nAlertLink;
 };

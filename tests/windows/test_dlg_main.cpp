@@ -259,7 +259,7 @@ uint32_t TrayImageId(HICON hIcon)
     return ImageIdOf(hIcon, IDI_TRAY_UNSEEN_0, IDI_TRAY_NONE, 16);
 }
 
-// What icon label 1013 shows, at the signal images' real size.
+// What icon label IDC_SIGNAL_ICON shows, at the signal images' real size.
 uint32_t SignalImageId(HWND hDialog)
 {
     HICON hIcon = reinterpret_cast<HICON>(SendDlgItemMessageW(hDialog, IDC_SIGNAL_ICON, STM_GETICON, 0, 0));
@@ -429,7 +429,8 @@ struct RefreshCase {
     void (*pfnApply)(CDlgMain& dlg);  // from link down, nothing known
     bool bUnseenEvents;
     bool bLinkUp;
-    // Link up only: 1001, 1014, 1012 and the signal image of 1013 (0: none).
+    // Link up only: IDC_STATUS_LINE, IDC_TECHNOLOGY, IDC_USERS and the signal image of
+    // IDC_SIGNAL_ICON (0: none).
     const wchar_t* pszStatusLine;
     const wchar_t* pszTechnology;
     const wchar_t* pszUsers;
@@ -921,7 +922,7 @@ TEST_F(MainWindow, HeadingsAreSemiboldAndRefittedAtActivation)
 {
     const LOGFONTW dialogFont = FontOf(Dlg());
     // Wrong texts and sizes first, so that only the activation can put the right ones back;
-    // 1010 gets a longer text, which it must not fit itself to.
+    // IDC_STATUS_TITLE gets a longer text, which it must not fit itself to.
     for (int nId : {IDC_SMS_TITLE, IDC_CALLS_TITLE, IDC_UPDATE_TITLE}) {
         SetDlgItemTextW(Dlg(), nId, L"W");
         SetWindowPos(GetDlgItem(Dlg(), nId), nullptr, 0, 0, 3, 30, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

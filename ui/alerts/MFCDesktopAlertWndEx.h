@@ -1,6 +1,6 @@
 // The program's desktop-alert popup: a click on its link becomes a command of the main
-// window, which carries it out as if its own control had been clicked (1002 SMS inbox,
-// 1005 missed calls, 1015 update). The alert manager knows it as its open popup.
+// window, which carries it out as if its own control had been clicked (IDC_SMS_TITLE: SMS inbox,
+// IDC_CALLS_TITLE: missed calls, IDC_UPDATE_TITLE: update). The alert manager knows it as its open popup.
 #pragma once
 #include <windows.h>
 

@@ -134,12 +134,12 @@ private:
     void AddAlert(const CDesktopAlertItem& item) override;
     // What a router report about updates asks of the window, then the refresh.
     void ApplyUpdateReport(const CUpdateReport& report);
-    // Command 1015 and a click on the link 1016: act on the update offer.
+    // Command IDC_UPDATE_TITLE and a click on the link IDC_UPDATE_LINK: act on the update offer.
     void OnUpgradeLink();
-    // Commands 1021 and 1022: towards the newest and towards the oldest SMS.
+    // Commands IDC_SMS_PREV and IDC_SMS_NEXT: towards the newest and towards the oldest SMS.
     void OnPreviousSms();
     void OnNextSms();
-    // LVN_ITEMCHANGED of the missed-call list: the counter label 1018.
+    // LVN_ITEMCHANGED of the missed-call list: the counter label IDC_CALLS_COUNTER.
     void OnMissedCallItemChanged();
     // AFX_WM_ON_CLOSEPOPUPWINDOW: a desktop alert closed; the next waiting one opens.
     LRESULT OnClosePopupWindow(WPARAM wParam, LPARAM lParam);
@@ -176,13 +176,13 @@ private:
     UINT m_nTaskbarCreated = 0;
     // The titles take the system's link colour instead of their own under high contrast.
     bool m_bHighContrast = false;
-    // What the refresh last put into the controls it fills, and the text of 1020 as set
+    // What the refresh last put into the controls it fills, and the text of IDC_NO_CONNECTION as set
     // when the window was made. The layout shows and hides controls of its own accord, so a
     // showing forgets the visibilities.
     struct CShownControls {
         std::map<int, std::wstring> texts;
         std::map<int, bool> visible;
-        std::optional<HICON> shownSignalIcon;   // what 1013 shows, once set
+        std::optional<HICON> shownSignalIcon;   // what IDC_SIGNAL_ICON shows, once set
         std::optional<HICON> wantedSignalIcon;  // what it is to show, once the link was up
         bool bChangesPosted = false;
         CBurstPacer pacer;           // when the posted changes are shown
