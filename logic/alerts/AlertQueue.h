@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "logic/alerts/AlertPopupHost.h"
+#include "logic/alerts/AlertPopup.h"
 #include "logic/alerts/DesktopAlertItem.h"
 
 class CAlertQueue {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "framework/MFCToolBarImages.h"
-#include "logic/alerts/AlertPopupHost.h"
+#include "logic/alerts/AlertPopup.h"
 #include "logic/alerts/AlertQueue.h"
 #include "logic/alerts/DesktopAlertItem.h"
 #include "sys/SysWrappers.h"

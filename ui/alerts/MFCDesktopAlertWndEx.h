@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "framework/MFCDesktopAlertWnd.h"
-#include "logic/alerts/AlertPopupHost.h"
+#include "logic/alerts/AlertPopup.h"
 
 class CMFCDesktopAlertWndEx : public CMFCDesktopAlertWnd, public IAlertPopup {
 public:
