@@ -142,7 +142,7 @@ bool CSettings::Init()
             m_strVersion = L"-";
         }
 
-        m_nLiveUpdateStatus = 1;
+        m_nLiveUpdateStatus = kNoFirmwareUpdate;
         return true;
     } catch (const std::bad_alloc&) {
         XLog(2, L"Initialization failed.");

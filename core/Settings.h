@@ -9,6 +9,10 @@
 class ISettingsStore;
 class IVersionSource;
 
+// The neutral live-update status: no firmware update under way (the start value, and the
+// value after the router link is lost). A notifier offer is taken only in this state.
+inline constexpr int32_t kNoFirmwareUpdate = 1;
+
 class CSettings {
 public:
     // Before Init: empty strings, zero numbers.
@@ -44,7 +48,7 @@ public:
     int32_t m_nLastReceivedSmsId = 0;
     int32_t m_nLastMissedCallId = 0;
     std::wstring m_strVersion;
-    int32_t m_nLiveUpdateStatus = 0;
+    int32_t m_nLiveUpdateStatus = 0;  // kNoFirmwareUpdate from Init
     std::wstring m_strNotifierVersion;
     std::wstring m_strNotifierUrl;
 };

@@ -30,6 +30,16 @@ int CListCtrl::InsertItem(int nItem, const wchar_t* pszText)
     return static_cast<int>(::SendMessageW(m_hWnd, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
 }
 
+bool CListCtrl::DeleteItem(int nItem)
+{
+    return ::SendMessageW(m_hWnd, LVM_DELETEITEM, static_cast<WPARAM>(nItem), 0) != FALSE;
+}
+
+bool CListCtrl::DeleteAllItems()
+{
+    return ::SendMessageW(m_hWnd, LVM_DELETEALLITEMS, 0, 0) != FALSE;
+}
+
 bool CListCtrl::SetItemText(int nItem, int nSubItem, const wchar_t* pszText)
 {
     LVITEMW item = {};

@@ -15,6 +15,8 @@ public:
     // row's index or -1.
     int InsertItem(int nItem, const wchar_t* pszText);
     bool SetItemText(int nItem, int nSubItem, const wchar_t* pszText);
+    bool DeleteItem(int nItem);
+    bool DeleteAllItems();
     int GetItemCount() const;
     // LVS_EX_ styles: Set replaces them all and returns the previous ones.
     DWORD SetExtendedStyle(DWORD nExStyle);

@@ -1,5 +1,6 @@
 #include "link/WireProtocol.h"
 
+#include "core/PlainText.h"
 #include "link/Tools.h"
 
 namespace {
@@ -14,7 +15,15 @@ std::wstring DecodeTextField(const uint8_t* pMsg, const WireTextField& field, co
     const uint8_t* pLength = pMsg + field.nLengthOffset;
     const int16_t nLength =
         field.nLengthBytes == 1 ? static_cast<int16_t>(ReadU8(pLength)) : static_cast<int16_t>(ReadU16BE(pLength));
-    return CTools::Utf8ToUtf16(field.nAreaWidth, nLength, pMsg + field.nAreaOffset, pFallback);
+    if (field.nUse == WireTextUse::Address)
+        return CTools::Utf8ToUtf16(field.nAreaWidth, nLength, pMsg + field.nAreaOffset, pFallback);
+    // Cleaned where the text enters, so that no label, tooltip, popup or box meets a control
+    // character or a direction override, and the log shows what the user sees.
+    std::wstring strText = PlainText(CTools::Utf8ToUtf16(field.nAreaWidth, nLength, pMsg + field.nAreaOffset),
+                                     field.nUse == WireTextUse::Lines ? TextLines::Several : TextLines::One);
+    if (strText.empty() && pFallback != nullptr)
+        strText = pFallback;
+    return strText;
 }
 
 std::wstring SmsTime(const uint8_t* pMsg, size_t nSize)

@@ -62,12 +62,22 @@ constexpr size_t Version = 3;      // 1 byte
 constexpr uint8_t ProtocolVersion = 1;
 }  // namespace WireHeader
 
+// Where a text field's text goes: a one-line control (most), a control of several lines
+// (the SMS body's edit box and the popups), or the shell and the updater (an address,
+// which is checked as it came rather than cleaned).
+enum class WireTextUse : uint8_t {
+    OneLine,
+    Lines,
+    Address,
+};
+
 // A text field: a length field of 1 or 2 bytes and a fixed-width area of UTF-8 text.
 struct WireTextField {
     size_t nLengthOffset;
     size_t nLengthBytes;
     size_t nAreaOffset;
     int16_t nAreaWidth;
+    WireTextUse nUse = WireTextUse::OneLine;
 };
 
 namespace ConnectionStateLayout {
@@ -77,7 +87,7 @@ constexpr size_t State = 4;  // 1 byte; byte 5 is not interpreted
 namespace SmsReceivedLayout {
 constexpr WireTextField Time{4, 2, 10, 32};
 constexpr WireTextField Sender{6, 2, 42, 40};
-constexpr WireTextField Text{8, 2, 82, 800};
+constexpr WireTextField Text{8, 2, 82, 800, WireTextUse::Lines};
 constexpr size_t SmsId = 882;  // 4 bytes
 }  // namespace SmsReceivedLayout
 
@@ -108,13 +118,13 @@ constexpr size_t Count = 5;  // 2 bytes at an odd offset; byte 7 is not interpre
 }  // namespace ConnectedUsersLayout
 
 namespace ErrorReportLayout {
-constexpr WireTextField Text{4, 2, 6, 800};
+constexpr WireTextField Text{4, 2, 6, 800, WireTextUse::Lines};
 }
 
 namespace SoftwareRequiredLayout {
 // Bytes 4 to 189 and 334 to 477 are not interpreted.
 constexpr WireTextField Version{190, 2, 192, 40};
-constexpr WireTextField Url{232, 2, 234, 100};
+constexpr WireTextField Url{232, 2, 234, 100, WireTextUse::Address};
 }  // namespace SoftwareRequiredLayout
 
 namespace LiveUpdateStatusLayout {
@@ -153,7 +163,9 @@ constexpr bool HasTypeSize(size_t nSize, MsgType nType)
     return nSize >= MsgTotalSize(nType);
 }
 
-// One text field of a message, through CTools::Utf8ToUtf16.
+// One text field of a message, through CTools::Utf8ToUtf16; a text to be shown leaves as
+// plain text (PlainText), on one line or several as the field's use says, and the fallback
+// stands for a text that nothing is left of.
 std::wstring DecodeTextField(const uint8_t* pMsg, const WireTextField& field, const wchar_t* pFallback = nullptr);
 
 // Type 1.

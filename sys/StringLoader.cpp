@@ -15,7 +15,7 @@ const WORD* GetStringResourceImage(uint32_t nId, const CResolver& resolver)
     // Block names are 16-bit numbers; ids beyond the last block wrap as the resource
     // compiler would never produce them, and then simply are not found.
     const WORD nBlock = static_cast<WORD>((nId >> 4) + 1);
-    HRSRC hInfo = FindResourceW(hModule, MAKEINTRESOURCEW(nBlock), MAKEINTRESOURCEW(6));
+    HRSRC hInfo = FindResourceW(hModule, MAKEINTRESOURCEW(nBlock), RT_STRING);
     if (!hInfo) {
         XReplaceLastError(0, E_FAIL);
         return nullptr;

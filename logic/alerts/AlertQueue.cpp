@@ -2,9 +2,13 @@
 
 #include <utility>
 
+#include "core/Log.h"
+
 namespace {
-// The order in which the waiting alerts are shown.
-constexpr AlertKind kShowOrder[] = {AlertError, AlertIncomingCall, AlertSms, AlertUpdate};
+// The order in which the waiting alerts are shown. A call comes first: the phone rings
+// now, and a call shown a minute later is news of nothing; so a call waits at most for the
+// popup that is open (6 s), whatever else is waiting.
+constexpr AlertKind kShowOrder[] = {AlertIncomingCall, AlertError, AlertSms, AlertUpdate};
 }  // namespace
 
 CAlertQueue::CAlertQueue(IAlertPopupFactory& factory, IAlertPopup*& rpPopup, AlertPoint& rptLastPos)
@@ -17,31 +21,52 @@ void CAlertQueue::AddAlert(const CDesktopAlertItem& item)
     // The kind indexes the queues: anything else would write outside them.
     if (m_bShutDown || item.m_nKind < 0 || item.m_nKind >= kAlertKindCount)
         return;
-    m_Queues[item.m_nKind].push_back(item);
+    std::deque<CDesktopAlertItem>& queue = m_Queues[item.m_nKind];
+    if (queue.size() >= kMaxWaiting) {
+        // The newest alerts are the ones worth showing. Said once for a burst of drops, and
+        // once more with their number when the queue has room again.
+        if (m_nDropped[item.m_nKind]++ == 0)
+            XLog(2, L"CDesktopAlert::AddAlert: NOK, %d alerts of kind %d waiting, the oldest dropped.",
+                 static_cast<int>(queue.size()), static_cast<int>(item.m_nKind));
+        queue.pop_front();
+    }
+    queue.push_back(item);
     ShowNext();
 }
 
-std::deque<CDesktopAlertItem>* CAlertQueue::NextQueue()
+void CAlertQueue::EndDropBurst(AlertKind nKind)
 {
-    for (AlertKind nKind : kShowOrder) {
-        if (!m_Queues[nKind].empty())
-            return &m_Queues[nKind];
+    if (m_nDropped[nKind] == 0)
+        return;
+    XLog(2, L"CDesktopAlert::AddAlert: %u alerts of kind %d dropped.", m_nDropped[nKind], static_cast<int>(nKind));
+    m_nDropped[nKind] = 0;
+}
+
+bool CAlertQueue::NextKind(AlertKind& nKind) const
+{
+    for (AlertKind nNext : kShowOrder) {
+        if (!m_Queues[nNext].empty()) {
+            nKind = nNext;
+            return true;
+        }
     }
-    return nullptr;
+    return false;
 }
 
 void CAlertQueue::ShowNext()
 {
     while (!m_bShutDown && !m_bOpening && m_rpPopup == nullptr) {
-        std::deque<CDesktopAlertItem>* pQueue = NextQueue();
-        if (pQueue == nullptr)
+        AlertKind nKind = AlertIncomingCall;
+        if (!NextKind(nKind))
             return;
         if (!m_factory.MayShowPopup()) {
             m_factory.ShowLater();
             return;
         }
-        const CDesktopAlertItem item = std::move(pQueue->front());
-        pQueue->pop_front();
+        std::deque<CDesktopAlertItem>& queue = m_Queues[nKind];
+        const CDesktopAlertItem item = std::move(queue.front());
+        queue.pop_front();
+        EndDropBurst(nKind);
 
         m_bOpening = true;
         IAlertPopup* pPopup = m_factory.ShowAlert(item, m_rptLastPos);
@@ -67,8 +92,10 @@ void CAlertQueue::OnPopupGone(const IAlertPopup* pPopup)
 void CAlertQueue::Shutdown()
 {
     m_bShutDown = true;
-    for (auto& queue : m_Queues)
-        queue.clear();
+    for (AlertKind nKind : kShowOrder) {
+        m_Queues[nKind].clear();
+        EndDropBurst(nKind);
+    }
     if (IAlertPopup* pPopup = std::exchange(m_rpPopup, nullptr))
         pPopup->DestroyPopup();
 }

@@ -1,24 +1,32 @@
 // The waiting desktop alerts, one first-in first-out queue per kind, and the bookkeeping of
 // the one popup that is open: one popup at a time, the next waiting alert when it closes,
-// errors first, then calls, then SMS, then updates.
+// calls first, then errors, then SMS, then updates. Each queue holds the newest kMaxWaiting
+// alerts of its kind; a flood of one kind never holds back a call for longer than the open
+// popup stays.
 //
 // The open popup and the position for the next one are the manager's once-per-process
 // values; the queue is given them to keep. Everything runs on one thread.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 
-#include "logic/alerts/AlertPopupHost.h"
+#include "logic/alerts/AlertPopup.h"
 #include "logic/alerts/DesktopAlertItem.h"
 
 class CAlertQueue {
 public:
+    // Waiting alerts of one kind, at most: with a popup every 6 s, five minutes of popups.
+    static constexpr size_t kMaxWaiting = 50;
+
     CAlertQueue(IAlertPopupFactory& factory, IAlertPopup*& rpPopup, AlertPoint& rptLastPos);
     CAlertQueue(const CAlertQueue&) = delete;
     CAlertQueue& operator=(const CAlertQueue&) = delete;
 
     // Appends the alert to the back of its kind's queue, then ShowNext. An alert of no known
-    // kind, or one that comes after Shutdown, is dropped.
+    // kind, or one that comes after Shutdown, is dropped. With kMaxWaiting of its kind
+    // waiting, the oldest of them is dropped; the first drop of a burst is logged, and their
+    // number once the queue has room again (a popup of the kind opens) or at Shutdown.
     void AddAlert(const CDesktopAlertItem& item);
     // Opens the popup of the next waiting alert unless one is open or the factory says the
     // user is busy (the alerts then wait, and the factory asks again later). A popup that
@@ -40,7 +48,10 @@ public:
     std::deque<CDesktopAlertItem> m_Queues[kAlertKindCount];
 
 private:
-    std::deque<CDesktopAlertItem>* NextQueue();
+    // The kind whose front alert opens next; false when nothing waits.
+    bool NextKind(AlertKind& nKind) const;
+    // Logs how many alerts of the kind were dropped since the queue was last full, if any.
+    void EndDropBurst(AlertKind nKind);
 
     IAlertPopupFactory& m_factory;
     IAlertPopup*& m_rpPopup;
@@ -48,4 +59,6 @@ private:
     // A popup is being made: it counts as open, so a nested ShowNext opens no second one.
     bool m_bOpening = false;
     bool m_bShutDown = false;
+    // Alerts dropped in the current burst, per kind.
+    uint32_t m_nDropped[kAlertKindCount] = {};
 };

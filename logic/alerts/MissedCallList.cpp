@@ -10,10 +10,12 @@ CMissedCallList::~CMissedCallList()
 
 void CMissedCallList::Add(const uint8_t* pMessage, size_t nSize)
 {
-    record_chain::PushNewest(m_pNewest, m_nCount, pMessage, nSize);
+    record_chain::PushNewest(record_chain::CChain<CMissedCall>{m_pNewest, m_pOldest, m_nCount, m_ids}, kMaxCount,
+                             pMessage, nSize);
+    ++m_nAdded;
 }
 
 bool CMissedCallList::Contains(uint32_t nId) const
 {
-    return record_chain::Contains(m_pNewest, nId);
+    return m_ids.Contains(nId);
 }

@@ -6,9 +6,6 @@
 #include "logic/alerts/SmsMessage.h"
 #include "resources/StringIds.h"
 
-namespace {
-}
-
 CSmsMessageList::~CSmsMessageList()
 {
     record_chain::DeleteAll(m_pNewest);
@@ -16,13 +13,15 @@ CSmsMessageList::~CSmsMessageList()
 
 void CSmsMessageList::Add(const uint8_t* pMessage, size_t nSize)
 {
-    m_pCurrent = record_chain::PushNewest(m_pNewest, m_nCount, pMessage, nSize);
+    // The new record is shown, so the one that may go is never the current one.
+    m_pCurrent = record_chain::PushNewest(record_chain::CChain<CSmsMessage>{m_pNewest, m_pOldest, m_nCount, m_ids},
+                                          kMaxCount, pMessage, nSize);
     m_nCurrent = 0;
 }
 
 bool CSmsMessageList::Contains(uint32_t nId) const
 {
-    return record_chain::Contains(m_pNewest, nId);
+    return m_ids.Contains(nId);
 }
 
 std::wstring CSmsMessageList::GetCounterText() const

@@ -35,14 +35,8 @@ ControlPointer PointerOfControl(int nId, const ControlFacts& facts)
     case IDC_SIGNAL_ICON:
         return ControlPointer{true, facts.strSignalText, false};
     case IDC_UPDATE_TITLE:
-    case IDC_UPDATE_LINK: {
-        ControlPointer pointer{true, std::wstring(), false};
-        if (facts.bUpdateOffered) {
-            pointer.strTip = AppString(facts.bNotifierOffer ? IDS_UPDATE_NOTIFIER_TIP : IDS_UPGRADE_FIRMWARE_TIP);
-            pointer.bHand = nId == IDC_UPDATE_TITLE;
-        }
-        return pointer;
-    }
+    case IDC_UPDATE_LINK:
+        return ControlPointer{true, facts.strUpdateTip, facts.bUpdateOffered && nId == IDC_UPDATE_TITLE};
     default:
         return ControlPointer{};
     }

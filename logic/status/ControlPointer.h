@@ -9,7 +9,7 @@ struct ControlFacts {
     bool bTextCut = false;        // that text, in the control's font, is wider than the control
     std::wstring strSignalText;   // the device status's signal text
     bool bUpdateOffered = false;  // the update link holds an offer ("<a>")
-    bool bNotifierOffer = false;  // the live-update status is 1: the offer is of a new notifier
+    std::wstring strUpdateTip;    // the update offer's tooltip (CUpdateOffer::GetTooltipText)
 };
 
 struct ControlPointer {

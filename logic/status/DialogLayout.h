@@ -70,7 +70,7 @@ struct LayoutPlan {
 
 // Arranges the groups for nMask from their measured geometry. The hidden missed-calls and
 // device-status groups pass their place on to the groups below them by the position of
-// their anchors 1005 and 1010; where that anchor is missing, nothing moves in that step.
+// their anchors IDC_CALLS_TITLE and IDC_STATUS_TITLE; where that anchor is missing, nothing moves in that step.
 // The margins around and between the groups are those of 96 DPI scaled to nDpi.
 LayoutPlan PlanLayout(uint32_t nMask, const GroupGeometry (&aGroups)[kLayoutGroupCount], bool bMissedCallsAnchor = true,
                       bool bDeviceStatusAnchor = true, uint32_t nDpi = kBaseDpi);

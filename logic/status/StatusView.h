@@ -9,15 +9,17 @@
 class CDeviceStatus;
 
 struct CStatusView {
-    bool bLinkUp = false;        // shows 1001, 1013, 1014 and 1012 and hides 1020, else the reverse
-    std::wstring strStatusLine;  // 1001
-    std::wstring strTechnology;  // 1014
-    uint32_t nSignalIconId = 0;  // 1013; 0 clears the image
-    std::wstring strUsers;       // 1012
+    // Shows IDC_STATUS_LINE, IDC_SIGNAL_ICON, IDC_TECHNOLOGY and IDC_USERS and hides
+    // IDC_NO_CONNECTION, else the reverse.
+    bool bLinkUp = false;
+    std::wstring strStatusLine;  // IDC_STATUS_LINE
+    std::wstring strTechnology;  // IDC_TECHNOLOGY
+    uint32_t nSignalIconId = 0;  // IDC_SIGNAL_ICON; 0 clears the image
+    std::wstring strUsers;       // IDC_USERS
     std::wstring strTrayTip;     // one to three lines, or empty
     uint32_t nTrayIconId = 0;
 };
 
-// strNoConnection is the text control 1020 holds; it is the tooltip while the link is down.
+// strNoConnection is the text IDC_NO_CONNECTION holds; it is the tooltip while the link is down.
 // Controls of a hidden part keep their texts: only the shown part is filled.
 CStatusView ComposeStatusView(const CDeviceStatus& status, bool bUnseenEvents, const std::wstring& strNoConnection);

@@ -9,14 +9,11 @@
 
 namespace {
 
-// The neutral firmware status: no firmware update under way.
-constexpr int32_t kNoFirmwareUpdate = 1;
-
 // What a firmware status shows; a status not listed shows nothing and raises no alert.
 struct CFirmwareOffer {
     int32_t nStatus;
     bool bUnseen;
-    StringId nLinkText;    // of control 1016
+    StringId nLinkText;    // of IDC_UPDATE_LINK
     StringId nAlertPlain;  // the alert's texts; kNoText for none
     StringId nAlertLink;
 };
@@ -83,6 +80,13 @@ CUpdateReport CUpdateOffer::OnSoftwareRequired(const std::wstring& strVersion, c
         XLog(1, L"CDlgMain::ReportSoftwareRequired: ignored!");
         return report;
     }
+    // The address comes from the network and is what a click hands to the shell or the
+    // updater: an offer without a proper web address is not taken at all, so nothing
+    // announces what could not be followed.
+    if (!IsWebAddress(strUrl)) {
+        XLog(2, L"CDlgMain::ReportSoftwareRequired: NOK, not a web address, ignored.");
+        return report;
+    }
     m_settings.m_strNotifierVersion = strVersion;
     m_settings.m_strNotifierUrl = strUrl;
     if (IsNotifierUpdatePending(m_settings)) {
@@ -115,9 +119,6 @@ CUpgradeAction CUpdateOffer::OnUpgradeLink(IsAdministratorFn pfnIsAdministrator)
     }
     if (!IsNotifierUpdatePending(m_settings))
         return action;
-    // An address that will be refused asks the user nothing.
-    if (!HasWebAddress())
-        return action;
     bool bIsAdmin = false;
     if (pfnIsAdministrator != nullptr && pfnIsAdministrator(bIsAdmin) && !bIsAdmin) {
         action.nStep = UpgradeStep::AskAdministrator;
@@ -140,22 +141,10 @@ CUpgradeAction CUpdateOffer::OnAdministratorAnswer(bool bContinue)
 CUpgradeAction CUpdateOffer::NotifierStep() const
 {
     CUpgradeAction action;
-    if (!HasWebAddress())
-        return action;
     const std::wstring& strUrl = m_settings.m_strNotifierUrl;
     action.nStep = NamesInstaller(strUrl) ? UpgradeStep::RunUpdater : UpgradeStep::OpenInBrowser;
     action.strUrl = strUrl;
     return action;
-}
-
-bool CUpdateOffer::HasWebAddress() const
-{
-    // The address comes from the network: a peer must not make the shell open local files
-    // or start programs, so only http and https go on.
-    if (IsWebAddress(m_settings.m_strNotifierUrl))
-        return true;
-    XLog(2, L"CDlgMain::OnUpgradeLink: NOK, not a web address, ignored.");
-    return false;
 }
 
 bool CUpdateOffer::IsActionable() const

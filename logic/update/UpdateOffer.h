@@ -2,7 +2,7 @@
 // ReportSoftwareRequired, OnUpgradeLink and the update section's link, tooltip and cursor).
 // The router's firmware and notifier offers: what each announcement shows, the update state
 // between messages and what a click on an offer does. The state is the settings' three
-// live-update fields and the text of the update link (control 1016), which is kept here and
+// live-update fields and the text of the update link (IDC_UPDATE_LINK), which is kept here and
 // mirrored into the control by the window: an offer is actionable while that text holds
 // "<a>". The window applies what each operation returns; everything that needs no window is
 // decided here.
@@ -59,32 +59,31 @@ public:
     // A firmware status from the router (the message's byte, sign-extended). Ignored while
     // a notifier offer is pending.
     CUpdateReport OnLiveUpdateStatus(int32_t nStatus);
-    // A notifier offer from the router. Taken only while no firmware update is under way.
+    // A notifier offer from the router. Taken only while no firmware update is under way,
+    // and only with a web address (IsWebAddress): one without is only logged.
     CUpdateReport OnSoftwareRequired(const std::wstring& strVersion, const std::wstring& strUrl);
     // The router link is down: no firmware update under way, no notifier offered. The link
     // text stays, so a leftover offer finds nothing to do when clicked.
     void OnLinkLost();
-    // A click on the heading 1015, the link 1016 or an update popup's link. pfnIsAdministrator
+    // A click on the heading IDC_UPDATE_TITLE, the link IDC_UPDATE_LINK or an update popup's link. pfnIsAdministrator
     // is asked only for a notifier offer (null counts as a failed check).
     CUpgradeAction OnUpgradeLink(IsAdministratorFn pfnIsAdministrator);
     // The user's answer to the administrator question of OnUpgradeLink.
     CUpgradeAction OnAdministratorAnswer(bool bContinue);
 
-    // The text for control 1016; "-" (its template text) until a report sets one.
+    // The text for IDC_UPDATE_LINK; "-" (its template text) until a report sets one.
     const std::wstring& GetLinkText() const { return m_strLinkText; }
     bool IsActionable() const;
-    // Whether a showing of the status window shows the update section (1015 and 1016).
+    // Whether a showing of the status window shows the update section (IDC_UPDATE_TITLE and IDC_UPDATE_LINK).
     bool IsSectionShown() const;
-    // Tooltip of 1015 and 1016: empty while no offer is actionable.
+    // Tooltip of IDC_UPDATE_TITLE and IDC_UPDATE_LINK: empty while no offer is actionable.
     std::wstring GetTooltipText() const;
-    // Whether the pointer over the heading 1015 is the hand.
+    // Whether the pointer over the heading IDC_UPDATE_TITLE is the hand.
     bool ShowsHandCursor() const { return IsActionable(); }
 
 private:
     // The notifier offer once the question, if any, is behind: the browser or the updater.
     CUpgradeAction NotifierStep() const;
-    // True if the offered notifier's address is a web address; logs the refusal otherwise.
-    bool HasWebAddress() const;
 
     CSettings& m_settings;
     std::wstring m_strLinkText = L"-";

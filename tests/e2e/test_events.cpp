@@ -108,9 +108,11 @@ TEST_F(EventsTest, NewSmsIsShownStoredAndPoppedUpOnceAndAfterARestartOnlyLogged)
 
     ASSERT_NO_FATAL_FAILURE(Play(notifier, kSms5, 1));
     EXPECT_EQ(notifier.CountLines(kSms5Line), 1u) << DescribeRun(notifier);
-    EXPECT_EQ(ReadSetting(L"LastReceivedSmsId"), L"5");
+    // The window and the stored id follow once the burst is over.
     EXPECT_TRUE(WaitUntil([&] { return ControlText(hMain, IDC_SMS_COUNTER) == L"SMS Messages 1/1"; }, 5000))
         << "reads " << testing::PrintToString(ControlText(hMain, IDC_SMS_COUNTER));
+    EXPECT_TRUE(WaitUntil([&] { return ReadSetting(L"LastReceivedSmsId") == L"5"; }, 5000))
+        << "reads " << testing::PrintToString(ReadSetting(L"LastReceivedSmsId"));
     EXPECT_EQ(ControlText(hMain, IDC_SMS_SENDER), L"From: +4917712345");
     EXPECT_EQ(ControlText(hMain, IDC_SMS_TIME), L"Received 07/03/2009 14:05");
     EXPECT_EQ(ControlText(hMain, IDC_SMS_TEXT), L"See you at eight.");
@@ -166,14 +168,15 @@ TEST_F(EventsTest, FourMissedCallsFillTheListAndTheCounterFollowsTheSelection)
                                  "send missed 2 \"07/03/2009 10:20\" \"\"\n"
                                  "send missed 3 \"07/03/2009 11:25\" \"+4930333\"\n",
                                  1));
-    EXPECT_EQ(SendToList(hList, LVM_GETITEMCOUNT, 0, 0), 3);
+    // The list view follows once the burst is over.
+    EXPECT_TRUE(WaitUntil([&] { return SendToList(hList, LVM_GETITEMCOUNT, 0, 0) == 3; }, 5000));
     EXPECT_EQ(SendToList(hList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 2);
     EXPECT_EQ(ControlText(hMain, IDC_CALLS_COUNTER), L"");
     EXPECT_EQ(ListItemText(hList, 0, 0), L"+4930111");
     EXPECT_EQ(ListItemText(hList, 0, 1), L"07/03/2009 09:15");
     EXPECT_EQ(ListItemText(hList, 1, 0), L"Withheld");
-    EXPECT_EQ(
-        notifier.CountLines(L"CDlgMain::ProcessMissedCallMessage: Id=0x1, Time=07/03/2009 09:15, Phone=+4930111"), 1u)
+    EXPECT_EQ(notifier.CountLines(L"CDlgMain::ProcessMissedCallMessage: Id=0x1, Time=07/03/2009 09:15, Phone=+4930111"),
+              1u)
         << DescribeRun(notifier);
 
     // The fourth, and the fourth again: one row more, the counter on it.
@@ -181,12 +184,13 @@ TEST_F(EventsTest, FourMissedCallsFillTheListAndTheCounterFollowsTheSelection)
                                  "send missed 4 \"07/03/2009 12:30\" \"+4930444\"\n"
                                  "send missed 4 \"07/03/2009 12:30\" \"+4930444\"\n",
                                  2));
-    EXPECT_EQ(SendToList(hList, LVM_GETITEMCOUNT, 0, 0), 4);
+    EXPECT_TRUE(WaitUntil([&] { return SendToList(hList, LVM_GETITEMCOUNT, 0, 0) == 4; }, 5000));
     EXPECT_EQ(SendToList(hList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 3);
     EXPECT_EQ(ControlText(hMain, IDC_CALLS_COUNTER), L"Missed Calls 4/4");
     EXPECT_EQ(ListItemText(hList, 3, 0), L"+4930444");
     EXPECT_EQ(notifier.CountLines(L"CDlgMain::ProcessMissedCallMessage: Id=0x4"), 1u);
-    EXPECT_EQ(ReadSetting(L"LastMissedCallId"), L"4");
+    EXPECT_TRUE(WaitUntil([&] { return ReadSetting(L"LastMissedCallId") == L"4"; }, 5000))
+        << "reads " << testing::PrintToString(ReadSetting(L"LastMissedCallId"));
     // Below the stored id and not in the list: held back, told once at level 2.
     ASSERT_NO_FATAL_FAILURE(Play(notifier,
                                  "send missed 3 \"07/03/2009 11:25\" \"+4930333\"\n"

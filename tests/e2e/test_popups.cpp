@@ -1,5 +1,5 @@
 // The desktop alerts of the real program, end to end: alerts that wait behind an open popup
-// come out one at a time, by kind (error, call, SMS, update), each after the one before
+// come out one at a time, by kind (call, error, SMS, update), each after the one before
 // has closed by itself, where that one was; and the link of an SMS popup opens the router's
 // SMS inbox and clears the tray's attention mark. The popups are watched from outside:
 // their kind is read from the icon they show on the screen. A screen reader, from outside
@@ -85,7 +85,7 @@ TEST_F(PopupsTest, WaitingAlertsComeOneAtATimeByKindEachAfterSixSecondsWhereTheL
     ASSERT_EQ(seen.size(), 5u);
     EXPECT_EQ(popups.MaxAtOnce(), 1);
     EXPECT_THAT(KindsOf(seen),
-                ElementsAre(PopupKind::Call, PopupKind::Error, PopupKind::Call, PopupKind::Sms, PopupKind::Update));
+                ElementsAre(PopupKind::Call, PopupKind::Call, PopupKind::Error, PopupKind::Sms, PopupKind::Update));
     for (size_t i = 0; i < seen.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "popup " << i + 1 << ", " << PopupKindName(seen[i].nKind));
         const double nShown = seen[i].nGoneAt - seen[i].nShownAt;

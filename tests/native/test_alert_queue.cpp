@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "logic/alerts/AlertQueue.h"
+#include "tests/native/LogCapture.h"
 
 namespace {
 
@@ -125,18 +126,21 @@ struct OrderCase {
 };
 
 const OrderCase kOrderCases[] = {
-    // The SMS opens at once; the error, though added later, goes before the call.
+    // The SMS opens at once; the call, though added last, goes before the error.
     {"SmsErrorCallWhileIdle", "SEC", "1", 2, true},
-    {"SmsErrorCallAllShown", "SEC xx", "1 2 3", 0, true},
-    {"LastOneClosedLeavesIdle", "SEC xxx", "1 2 3", 0, false},
+    {"SmsErrorCallAllShown", "SEC xx", "1 3 2", 0, true},
+    {"LastOneClosedLeavesIdle", "SEC xxx", "1 3 2", 0, false},
     {"TwoSmsInArrivalOrder", "C SS xx", "1 2 3", 0, true},
     {"TwoCallsInArrivalOrder", "E CC xx", "1 2 3", 0, true},
+    {"ErrorsBeforeSms", "C SES xxx", "1 3 2 4", 0, true},
+    // A call waits only for the open popup, however many errors wait before it.
+    {"CallGoesFirstAfterTheOpenPopup", "E EEEE C x", "1 6", 4, true},
     // An update waits behind everything, however early it came.
-    {"UpdateWaitsBehindAll", "S U E S C xxxx", "1 3 5 4 2", 0, true},
+    {"UpdateWaitsBehindAll", "S U E S C xxxx", "1 5 3 4 2", 0, true},
     {"UpdateAloneOpensAtOnce", "U", "1", 0, true},
     {"AddWhileOpenWaits", "S SSSS", "1", 4, true},
     // A popup that cannot be made does not stall the queue.
-    {"FailedCreationGoesOnWithTheNext", "S E C !x", "1 2- 3", 0, true},
+    {"FailedCreationGoesOnWithTheNext", "S E C !x", "1 3- 2", 0, true},
     {"FailedCreationWhileIdle", "!S S", "1- 2", 0, true},
     {"EveryCreationFails", "S EEE !!!x", "1 2- 3- 4-", 0, false},
     {"FailedThenQueueEmptyThenNewAlert", "S E !x C", "1 2- 3", 0, true},
@@ -155,6 +159,41 @@ TEST_P(AlertOrderTest, OpensOneAtATimeInKindOrder)
 
 INSTANTIATE_TEST_SUITE_P(Steps, AlertOrderTest, testing::ValuesIn(kOrderCases),
                          [](const testing::TestParamInfo<OrderCase>& info) { return info.param.pszName; });
+
+// A flood of one kind keeps the newest kMaxWaiting alerts of that kind and drops the
+// oldest, logging the first drop of the burst and, once the queue has room again, how many
+// went; the other kinds keep theirs, and a call still opens next.
+TEST_F(AlertQueueTest, AFloodKeepsTheNewestOfItsKindAndSaysSoOncePerBurst)
+{
+    constexpr size_t nMax = CAlertQueue::kMaxWaiting;
+    const std::wstring strFull =
+        L"CDesktopAlert::AddAlert: NOK, " + std::to_wstring(nMax) + L" alerts of kind 2 waiting, the oldest dropped.";
+    CLogCapture log(2);
+    Play("S S");
+    for (size_t i = 0; i < nMax + 30; ++i)
+        Play("E");
+    EXPECT_EQ(m_queue.m_Queues[AlertError].size(), nMax);
+    EXPECT_EQ(m_queue.m_Queues[AlertSms].size(), 1u);
+    EXPECT_EQ(g_lines, std::vector<std::wstring>{strFull});
+    // The oldest waiting error now is the 31st added.
+    EXPECT_EQ(m_queue.m_Queues[AlertError].front().m_strLinkText, L"33");
+
+    Play("C x");
+    EXPECT_EQ(m_opened.back().nKind, AlertIncomingCall);
+    EXPECT_EQ(g_lines.size(), 1u) << "a popup of another kind ends no burst";
+    Play("x");
+    EXPECT_EQ(m_opened.back().strLinkText, L"33");
+    ASSERT_EQ(g_lines.size(), 2u);
+    EXPECT_EQ(g_lines[1], L"CDesktopAlert::AddAlert: 30 alerts of kind 2 dropped.");
+
+    // The next burst is told again; the end of the program ends it too.
+    Play("EEE");
+    EXPECT_EQ(g_lines.size(), 3u);
+    EXPECT_EQ(g_lines[2], strFull);
+    m_queue.Shutdown();
+    ASSERT_EQ(g_lines.size(), 4u);
+    EXPECT_EQ(g_lines[3], L"CDesktopAlert::AddAlert: 2 alerts of kind 2 dropped.");
+}
 
 TEST_F(AlertQueueTest, ItemTextsReachThePopupAndNullTextsAreEmpty)
 {

@@ -60,7 +60,7 @@ TEST(DialogLayout, MeasuresTemplateGroupsFromAnchorToLastControl)
         SCOPED_TRACE(g);
         EXPECT_EQ(aGroups[g].ptOrigin.x, expected[g].x);
         EXPECT_EQ(aGroups[g].ptOrigin.y, expected[g].y);
-        // The last control counts, not the lowest: the signal icon 1013 ends at 177, 1014 at 188.
+        // The last control counts, not the lowest: IDC_SIGNAL_ICON ends at 177, IDC_TECHNOLOGY at 188.
         EXPECT_EQ(aGroups[g].nHeight, expected[g].nHeight);
     }
 }
@@ -69,7 +69,7 @@ TEST(DialogLayout, MissingAnchorHandsTheOriginToTheNextControl)
 {
     const std::vector<Rect> rects = GroupRects(s_missedCallsGroupIds, 1005);
     const GroupGeometry geometry = MeasureGroup(rects.data(), rects.size());
-    // 1018 takes the anchor's part: the block then moves by a control that exists.
+    // IDC_CALLS_COUNTER takes the anchor's part: the block then moves by a control that exists.
     EXPECT_EQ(geometry.ptOrigin.x, 154);
     EXPECT_EQ(geometry.ptOrigin.y, 85);
     EXPECT_EQ(geometry.nHeight, 147 - 85);

@@ -171,7 +171,7 @@ TEST_F(SettingsTest, RouterAddressIsAHostAndAPortThatCanReachARouter)
                 EXPECT_EQ(pUrl->rfind(strPrefix, 0), 0u) << *pUrl;
             EXPECT_EQ(settings.m_strUpgradeUrl, strPrefix + L"active_page=page_wan_upgrade");
             EXPECT_EQ(settings.m_strSmsInboxUrl.size(), 228u - 11 + strUrlHost.size());
-            EXPECT_EQ(settings.m_nLiveUpdateStatus, 1);
+            EXPECT_EQ(settings.m_nLiveUpdateStatus, kNoFirmwareUpdate);
             EXPECT_THAT(s_settingsLog, IsEmpty());
         } else {
             // Nothing past the address is read or set.

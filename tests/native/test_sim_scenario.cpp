@@ -72,6 +72,10 @@ TEST(SimScenario, EachLineBecomesItsStep)
         // A flood holds one cycle of its messages; nValue2 counts them.
         {"flood 1000 signal 3", A::Flood, 1000, 1, 6, Signals({3})},
         {"flood 0x10 signal 0 1 2 200", A::Flood, 16, 4, 6, Signals({0, 1, 2, 200})},
+        {"flood 5 error \"E\"", A::Flood, 5, 1, 9, EncodeError("E")},
+        {"flood 5 call \"+49\"", A::Flood, 5, 1, 3, EncodeIncomingCall("+49")},
+        {"flood 7 sms 0xFFFFFFFE \"t\" \"s\" \"x\"", A::Flood, 7, 1, 2, EncodeSms("t", "s", "x", 0xFFFFFFFEu)},
+        {"flood 7 missed 9 \"t\" \"c\"", A::Flood, 7, 1, 4, EncodeMissedCall("t", "c", 9)},
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.pszLine);
@@ -91,6 +95,25 @@ TEST(SimScenario, EachLineBecomesItsStep)
             EXPECT_EQ(step.nValue2, c.nValue2);
         }
     }
+}
+
+// A flood of messages with ids makes each one new: the id counts up, past 0xFFFFFFFF to 0.
+TEST(SimScenario, FloodOfMessagesWithIdsCountsThemUp)
+{
+    std::vector<ScenarioStep> steps;
+    ScenarioError error;
+    ASSERT_TRUE(ParseScenario("flood 3 sms 0xFFFFFFFF \"t\" \"s\" \"x\"\nflood 2 missed 4 \"t\" \"c\"\n"
+                              "send sms 4 \"t\" \"s\" \"x\"",
+                              steps, error))
+        << error.message;
+    ASSERT_EQ(steps.size(), 3u);
+    ASSERT_TRUE(steps[0].withId);
+    EXPECT_EQ(steps[0].nFirstId, 0xFFFFFFFFu);
+    EXPECT_EQ(steps[0].withId(0), EncodeSms("t", "s", "x", 0));
+    ASSERT_TRUE(steps[1].withId);
+    EXPECT_EQ(steps[1].nFirstId, 4u);
+    EXPECT_EQ(steps[1].withId(5), EncodeMissedCall("t", "c", 5));
+    EXPECT_EQ(steps[2].bytes, EncodeSms("t", "s", "x", 4));
 }
 
 TEST(SimScenario, ScriptKeepsLinesAndSources)
@@ -156,7 +179,9 @@ TEST(SimScenario, ErrorsNameTheirLine)
         {"\"send\" signal 3", 1, "a step starts with its name, not a text"},
         {"flood 0 signal 3", 1, "count must be 1 to 1000000000: 0"},
         {"flood 5", 1, "flood what?"},
-        {"flood 5 users 1 2", 1, "flood: only signal messages, not users"},
+        {"flood 5 news", 1, "unknown message: news"},
+        {"flood 5 raw 00", 1, "flood: a message, not raw"},
+        {"flood 5 sms 1 \"t\"", 1, "missing sender"},
         {"flood 5 signal", 1, "missing level"},
         {"flood 5 signal 3 256", 1, "level must be 0 to 255: 256"},
     };

@@ -290,6 +290,81 @@ TEST(MissedCallList, ContainsComparesIdsInHostOrderAndHoldsRepeats)
         EXPECT_EQ(list.Contains(c.nId), c.bHeld) << std::hex << c.nId;
 }
 
+// ---- Bounds, both lists ----
+
+// Ids 1 to n, in that order.
+std::vector<uint32_t> Ids(uint32_t nFirst, uint32_t nLast)
+{
+    std::vector<uint32_t> ids;
+    for (uint32_t nId = nFirst; nId <= nLast; ++nId)
+        ids.push_back(nId);
+    return ids;
+}
+
+// A flood keeps the newest kMaxCount records: the oldest go, with their ids, from both ends
+// of the chain; an id held twice stays held while one of its records is left.
+template <class TList, class TMake>
+void ExpectNewestKept(TMake make)
+{
+    constexpr uint32_t nMax = static_cast<uint32_t>(TList::kMaxCount);
+    TList list;
+    AddAll(list, {1, 1}, make);
+    AddAll(list, Ids(2, nMax - 1), make);
+    ASSERT_EQ(list.m_nCount, TList::kMaxCount);
+    AddAll(list, {nMax}, make);  // the first 1 goes, the second stays
+    EXPECT_EQ(list.m_nCount, TList::kMaxCount);
+    EXPECT_TRUE(list.Contains(1));
+    AddAll(list, Ids(nMax + 1, nMax + 5), make);
+    EXPECT_EQ(list.m_nCount, TList::kMaxCount);
+    for (uint32_t nId : {1u, 2u, 5u})
+        EXPECT_FALSE(list.Contains(nId)) << nId;
+    for (uint32_t nId : {6u, nMax + 5})
+        EXPECT_TRUE(list.Contains(nId)) << nId;
+    const std::vector<uint32_t> oldestFirst = Ids(6, nMax + 5);
+    ExpectChain(list.m_pNewest, std::vector<uint32_t>(oldestFirst.rbegin(), oldestFirst.rend()));
+}
+
+TEST(SmsList, KeepsTheNewestRecordsOnly)
+{
+    ExpectNewestKept<CSmsMessageList>(MakeSmsWithId);
+}
+
+TEST(MissedCallList, KeepsTheNewestRecordsOnly)
+{
+    ExpectNewestKept<CMissedCallList>(MakeMissedCallWithId);
+}
+
+// Paging stays within what is held: a full list counts to its bound, and a new SMS while
+// the user looks at the oldest one shows the new one and lets the oldest go.
+TEST(SmsList, PagingAndCounterWhenTheOldestGo)
+{
+    CSmsMessageList list;
+    AddAll(list, Ids(1, CSmsMessageList::kMaxCount + 1), MakeSmsWithId);
+    EXPECT_EQ(list.GetCounterText(), L"SMS Messages 1/1000");
+    for (int i = 0; i < CSmsMessageList::kMaxCount + 5; ++i)
+        list.MoveToOlder();
+    EXPECT_EQ(list.GetCounterText(), L"SMS Messages 1000/1000");
+    ASSERT_NE(list.m_pCurrent, nullptr);
+    EXPECT_EQ(list.m_pCurrent->GetId(), 2u);
+    EXPECT_EQ(list.m_pCurrent->m_pOlder, nullptr);
+
+    AddAll(list, {5000}, MakeSmsWithId);
+    EXPECT_EQ(list.GetCounterText(), L"SMS Messages 1/1000");
+    EXPECT_EQ(list.m_pCurrent->GetId(), 5000u);
+    EXPECT_FALSE(list.Contains(2));
+    list.MoveToNewer();
+    EXPECT_EQ(list.GetCounterText(), L"SMS Messages 1/1000");
+}
+
+TEST(MissedCallList, CountsEveryRecordEverAdded)
+{
+    CMissedCallList list;
+    AddAll(list, Ids(1, CMissedCallList::kMaxCount + 3), MakeMissedCallWithId);
+    AddAll(list, {7}, MakeMissedCallWithId);
+    EXPECT_EQ(list.m_nAdded, static_cast<uint64_t>(CMissedCallList::kMaxCount) + 4);
+    EXPECT_EQ(list.m_nCount, CMissedCallList::kMaxCount);
+}
+
 // ---- Missed-call records and list ----
 
 struct CallTextCase {

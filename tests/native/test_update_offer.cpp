@@ -27,7 +27,7 @@ constexpr wchar_t kOwnVersion[] = L"1.0.0.91";
 constexpr wchar_t kNewVersion[] = L"1.0.0.92";
 constexpr wchar_t kUpgradePage[] = L"http://10.0.0.138/index.cgi?active_page=page_wan_upgrade";
 constexpr wchar_t kInstallerUrl[] = L"http://updates.example/notifier/Setup.exe";
-constexpr wchar_t kNotWebAddress[] = L"CDlgMain::OnUpgradeLink: NOK, not a web address, ignored.";
+constexpr wchar_t kNotWebAddress[] = L"CDlgMain::ReportSoftwareRequired: NOK, not a web address, ignored.";
 
 using Lines = std::vector<std::wstring>;
 
@@ -58,7 +58,7 @@ public:
     {
         m_settings.m_strVersion = kOwnVersion;
         m_settings.m_strUpgradeUrl = kUpgradePage;
-        m_settings.m_nLiveUpdateStatus = 1;
+        m_settings.m_nLiveUpdateStatus = kNoFirmwareUpdate;
         g_nAdminChecks = 0;
     }
     void OfferNotifier(const std::wstring& strUrl)
@@ -228,7 +228,7 @@ TEST_F(UpdateOfferTest, PendingNotifierOfferFreezesFirmwareStateUntilLinkLoss)
     const CUpdateReport report = m_offer.OnLiveUpdateStatus(2);
     EXPECT_EQ(g_lines,
               (Lines{L"CDlgMain::ReportLiveUpdateStatus: 0x2", L"CDlgMain::ReportLiveUpdateStatus: ignored!"}));
-    EXPECT_EQ(m_settings.m_nLiveUpdateStatus, 1);
+    EXPECT_EQ(m_settings.m_nLiveUpdateStatus, kNoFirmwareUpdate);
     EXPECT_FALSE(report.bSetUnseenEvents);
     EXPECT_FALSE(report.strLinkText.has_value());
     EXPECT_FALSE(report.alert.has_value());
@@ -274,14 +274,6 @@ TEST(UpdateOffer, NotifierClickGoesByTheTextAfterTheLastDot)
         {L"http://updates.example/notifier/exe", UpgradeStep::OpenInBrowser},
         {L"http://10.0.0.1/download", UpgradeStep::OpenInBrowser},
         {L"http://updates", UpgradeStep::OpenInBrowser},
-        // Not from the web: neither the shell nor the updater gets them.
-        {L"file:///C:/Windows/System32/calc.exe", UpgradeStep::None},
-        {L"C:\\Windows\\System32\\calc.exe", UpgradeStep::None},
-        {L"\\\\server\\share\\setup.msi", UpgradeStep::None},
-        {L"setup.exe", UpgradeStep::None},
-        {L"ftp://updates.example/setup.exe", UpgradeStep::None},
-        {L"http:setup.exe", UpgradeStep::None},
-        {L"", UpgradeStep::None},
     };
     for (const auto& [pszUrl, nStep] : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(pszUrl)));
@@ -291,10 +283,47 @@ TEST(UpdateOffer, NotifierClickGoesByTheTextAfterTheLastDot)
         const CUpgradeAction action = h.m_offer.OnUpgradeLink(IsAdmin);
         EXPECT_TRUE(action.bClearUnseenEvents);
         EXPECT_EQ(action.nStep, nStep);
-        EXPECT_EQ(action.strUrl, nStep == UpgradeStep::None ? L"" : pszUrl);
-        EXPECT_EQ(g_lines, nStep == UpgradeStep::None ? Lines{kNotWebAddress} : Lines{});
+        EXPECT_EQ(action.strUrl, pszUrl);
+        EXPECT_EQ(g_lines, Lines{});
         // A click leaves the offer actionable.
         EXPECT_EQ(h.m_offer.GetLinkText(), kNewNotifierLink);
+    }
+}
+
+// The address is what a click hands on: an offer without a web address announces nothing
+// (no alert, no link, no attention mark) and stores nothing, so neither the shell nor the
+// updater ever gets it; an offer taken before it stays as it was.
+TEST(UpdateOffer, NotifierOfferWithoutAWebAddressIsOnlyLogged)
+{
+    const wchar_t* const cases[] = {
+        L"file:///C:/Windows/System32/calc.exe",
+        L"C:\\Windows\\System32\\calc.exe",
+        L"\\\\server\\share\\setup.msi",
+        L"setup.exe",
+        L"ftp://updates.example/setup.exe",
+        L"http:setup.exe",
+        L"",
+        L"http://updates.example/setup.exe\" /S",
+        L"http://updates.example/my setup.exe",
+    };
+    for (const wchar_t* pszUrl : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(pszUrl)));
+        for (const bool bOfferBefore : {false, true}) {
+            COfferHarness h;
+            if (bOfferBefore)
+                h.OfferNotifier(kInstallerUrl);
+            const std::wstring strLinkBefore = h.m_offer.GetLinkText();
+            CLogCapture warnings(2);
+            const CUpdateReport report = h.m_offer.OnSoftwareRequired(L"9.9.9.9", pszUrl);
+            EXPECT_FALSE(report.bSetUnseenEvents);
+            EXPECT_FALSE(report.strLinkText.has_value());
+            EXPECT_FALSE(report.alert.has_value());
+            EXPECT_EQ(g_lines, Lines{kNotWebAddress});
+            EXPECT_EQ(h.m_offer.GetLinkText(), strLinkBefore);
+            EXPECT_EQ(h.m_settings.m_strNotifierUrl, bOfferBefore ? kInstallerUrl : L"");
+            const CUpgradeAction action = h.m_offer.OnUpgradeLink(IsAdmin);
+            EXPECT_EQ(action.strUrl, bOfferBefore ? kInstallerUrl : L"");
+        }
     }
 }
 
@@ -317,8 +346,6 @@ TEST(UpdateOffer, NonAdministratorIsAskedBeforeTheExtensionTest)
         {IsNotAdmin, kPageUrl, true, true, UpgradeStep::OpenInBrowser},
         {IsNotAdmin, kInstallerUrl, true, false, UpgradeStep::None},
         {IsNotAdmin, kPageUrl, true, false, UpgradeStep::None},
-        // Refused before anyone is asked.
-        {IsNotAdmin, L"file:///C:/setup.exe", false, false, UpgradeStep::None},
     };
     for (const QuestionCase& c : cases) {
         SCOPED_TRACE(testing::Message() << (&c - cases));
@@ -327,8 +354,7 @@ TEST(UpdateOffer, NonAdministratorIsAskedBeforeTheExtensionTest)
         h.OfferNotifier(c.pszUrl);
         CUpgradeAction action = h.m_offer.OnUpgradeLink(c.pfnCheck);
         EXPECT_TRUE(action.bClearUnseenEvents);
-        // Asked for a notifier offer that will go on, not for a refused one.
-        EXPECT_EQ(g_nAdminChecks, c.pfnCheck != nullptr && (c.bAsked || c.nStep != UpgradeStep::None) ? 1 : 0);
+        EXPECT_EQ(g_nAdminChecks, c.pfnCheck != nullptr ? 1 : 0);
         if (c.bAsked) {
             ASSERT_EQ(action.nStep, UpgradeStep::AskAdministrator);
             action = h.m_offer.OnAdministratorAnswer(c.bAnswer);
@@ -361,7 +387,7 @@ TEST_F(UpdateOfferTest, LinkLossResetsTheStateButLeavesTheLink)
             m_offer.OnLiveUpdateStatus(4);
         const std::wstring strLink = m_offer.GetLinkText();
         m_offer.OnLinkLost();
-        EXPECT_EQ(m_settings.m_nLiveUpdateStatus, 1);
+        EXPECT_EQ(m_settings.m_nLiveUpdateStatus, kNoFirmwareUpdate);
         EXPECT_EQ(m_settings.m_strNotifierVersion, L"");
         EXPECT_EQ(m_settings.m_strNotifierUrl, L"");
         EXPECT_EQ(m_offer.GetLinkText(), strLink);

@@ -107,6 +107,27 @@ TEST(WebAddress, OnlyHttpAndHttpsWithAHost)
         {L" http://host/x.exe", false},
         {L"http://host/x.exe\r\nHeader: 1", false},
         {L"", false},
+        // Strictly a URL: what the shell or a command line could read otherwise fails.
+        {L"http://[::1]:8080/setup.exe", true},
+        {L"http://host/a%20b/setup.exe?x=1&y=2#top", true},
+        {L"http://host/setup.exe\" --silent", false},
+        {L"http://host/it's.exe", false},
+        {L"http://host/a b.exe", false},
+        {L"http://host/a\tb.exe", false},
+        {L"http://host\\setup.exe", false},
+        {L"http://host/<x>.exe", false},
+        {L"http://host/x.exe|calc", false},
+        {L"http://host/x%2.exe", false},
+        {L"http://host/x%zz.exe", false},
+        {L"http://host/\x202Eexe.txt", false},
+        {L"http://host/\x0085x.exe", false},
+        {L"http://h\x00F6st/x.exe", false},
+        {L"http://host:0/x.exe", false},
+        {L"http://host:65536/x.exe", false},
+        {L"http://host:/x.exe", false},
+        {L"http://host:8o/x.exe", false},
+        {L"http://ho,st/x.exe", false},
+        {L"http://[::1/x.exe", false},
     };
     for (const auto& [pszUrl, bWeb] : cases)
         EXPECT_EQ(IsWebAddress(pszUrl), bWeb) << std::wstring(pszUrl).size();

@@ -296,6 +296,55 @@ TEST(WireDecode, ErrorReportAndSoftwareRequired)
     EXPECT_EQ(fields.strUrl, L"");
 }
 
+// Every text to be shown leaves the decoder as plain text: no control characters, no
+// direction overrides, line breaks only in the SMS body and the error report (an edit box
+// and popups of several lines); the fallback stands for a text that nothing is left of. The
+// address is left as it came, for the check that refuses it.
+TEST(WireDecode, TextsLeaveAsPlainText)
+{
+    const std::string dirty = "\xE2\x80\xAE"
+                              "exe.txt\x1B\r\nline 2\tend\xC2\x85";  // U+202E ... U+0085
+    std::vector<uint8_t> sms = MakeMessage(MsgSmsReceived);
+    PutText(sms, SmsReceivedLayout::Time, dirty);
+    PutText(sms, SmsReceivedLayout::Sender, "\xE2\x81\xA6\x07\r\n");
+    PutText(sms, SmsReceivedLayout::Text, dirty);
+    EXPECT_EQ(SmsTime(sms.data(), sms.size()), L"exe.txt line 2 end");
+    EXPECT_EQ(SmsSender(sms.data(), sms.size()), L"Withheld");
+    EXPECT_EQ(SmsText(sms.data(), sms.size()), L"exe.txt\nline 2 end");
+
+    std::vector<uint8_t> missed = MakeMessage(MsgMissedCall);
+    PutText(missed, MissedCallLayout::Time, dirty);
+    PutText(missed, MissedCallLayout::Caller, "\x01\x02");
+    EXPECT_EQ(MissedCallTime(missed.data(), missed.size()), L"exe.txt line 2 end");
+    EXPECT_EQ(MissedCallCaller(missed.data(), missed.size(), L"FB"), L"FB");
+
+    std::vector<uint8_t> call = MakeMessage(MsgIncomingCall);
+    PutText(call, IncomingCallLayout::Caller, dirty);
+    std::wstring strCaller;
+    ASSERT_TRUE(DecodeIncomingCall(call.data(), call.size(), L"FB", strCaller));
+    EXPECT_EQ(strCaller, L"exe.txt line 2 end");
+
+    std::vector<uint8_t> reg = MakeMessage(MsgRegistrationState);
+    PutText(reg, RegistrationStateLayout::Operator, dirty);
+    RegistrationStateFields fields;
+    ASSERT_TRUE(DecodeRegistrationState(reg.data(), reg.size(), fields));
+    EXPECT_EQ(fields.strOperator, L"exe.txt line 2 end");
+
+    std::vector<uint8_t> error = MakeMessage(MsgErrorReport);
+    PutText(error, ErrorReportLayout::Text, dirty);
+    std::wstring strError;
+    ASSERT_TRUE(DecodeErrorReport(error.data(), error.size(), strError));
+    EXPECT_EQ(strError, L"exe.txt\nline 2 end");
+
+    std::vector<uint8_t> offer = MakeMessage(MsgSoftwareRequired);
+    PutText(offer, SoftwareRequiredLayout::Version, dirty);
+    PutText(offer, SoftwareRequiredLayout::Url, "http://host/a\x01\xE2\x80\xAE.exe");
+    SoftwareRequiredFields offerFields;
+    ASSERT_TRUE(DecodeSoftwareRequired(offer.data(), offer.size(), offerFields));
+    EXPECT_EQ(offerFields.strVersion, L"exe.txt line 2 end");
+    EXPECT_EQ(offerFields.strUrl, L"http://host/a\x01\x202E.exe");
+}
+
 // A buffer shorter than its type is never read; each decoder gets one byte less than its
 // size in a block of exactly that many bytes.
 TEST(WireDecode, ShortBufferIsNotRead)

@@ -31,6 +31,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "framework/WinThread.h"
+#include "logic/alerts/MissedCallList.h"
 #include "logic/alerts/SmsMessage.h"
 #include "logic/status/DialogLayout.h"
 #include "resources/resource.h"
@@ -258,7 +259,7 @@ uint32_t TrayImageId(HICON hIcon)
     return ImageIdOf(hIcon, IDI_TRAY_UNSEEN_0, IDI_TRAY_NONE, 16);
 }
 
-// What icon label 1013 shows, at the signal images' real size.
+// What icon label IDC_SIGNAL_ICON shows, at the signal images' real size.
 uint32_t SignalImageId(HWND hDialog)
 {
     HICON hIcon = reinterpret_cast<HICON>(SendDlgItemMessageW(hDialog, IDC_SIGNAL_ICON, STM_GETICON, 0, 0));
@@ -384,7 +385,7 @@ protected:
         dlg.m_status = CDeviceStatus();
         dlg.m_bUnseenEvents = 0;
         CSettings& settings = CSettings::GetInstance();
-        settings.m_nLiveUpdateStatus = 1;
+        settings.m_nLiveUpdateStatus = kNoFirmwareUpdate;
         settings.m_strNotifierVersion.clear();
         settings.m_strNotifierUrl.clear();
         dlg.RefreshDisplay();
@@ -428,7 +429,8 @@ struct RefreshCase {
     void (*pfnApply)(CDlgMain& dlg);  // from link down, nothing known
     bool bUnseenEvents;
     bool bLinkUp;
-    // Link up only: 1001, 1014, 1012 and the signal image of 1013 (0: none).
+    // Link up only: IDC_STATUS_LINE, IDC_TECHNOLOGY, IDC_USERS and the signal image of
+    // IDC_SIGNAL_ICON (0: none).
     const wchar_t* pszStatusLine;
     const wchar_t* pszTechnology;
     const wchar_t* pszUsers;
@@ -704,6 +706,60 @@ TEST_F(MainWindow, RefreshShowsCurrentSms)
         EXPECT_EQ(ItemText(Dlg(), nId), L"") << nId;
 }
 
+// The body's line breaks, whichever the router sent, show as lines: the edit box breaks
+// lines only at CR LF.
+TEST_F(MainWindow, SmsBodyShowsItsLines)
+{
+    AddSms(*s_pDlg, 5, "first\nsecond\rthird\r\nfourth");
+    s_pDlg->RefreshDisplay();
+    EXPECT_EQ(ItemText(Dlg(), IDC_SMS_TEXT), L"first\r\nsecond\r\nthird\r\nfourth");
+    EXPECT_EQ(SendDlgItemMessageW(Dlg(), IDC_SMS_TEXT, EM_GETLINECOUNT, 0, 0), 4);
+}
+
+std::wstring RowText(HWND hList, int nRow, int nColumn)
+{
+    wchar_t szText[64] = {};
+    ListView_GetItemText(hList, nRow, nColumn, szText, 64);
+    return szText;
+}
+
+// A flood of missed calls: once it is over, the list view shows the newest calls the list
+// keeps, oldest at the top and the newest selected, and the counter counts them; when more
+// come, the top rows go with the records.
+TEST_F(MainWindow, AFloodOfMissedCallsShowsTheNewestOnesOnceItIsOver)
+{
+    CDlgMain& dlg = *s_pDlg;
+    CSettings::GetInstance().m_nLastMissedCallId = 0;
+    // The list's bound, written out: a flood of 1005 calls keeps 1000.
+    constexpr int nMax = 1000;
+    static_assert(CMissedCallList::kMaxCount == nMax);
+    const auto receive = [&](uint32_t nFirst, uint32_t nLast) {
+        for (uint32_t nId = nFirst; nId <= nLast; ++nId) {
+            const SimBytes message = EncodeMissedCall("07/03/2009 14:10", "+49" + std::to_string(nId), nId);
+            dlg.ProcessMissedCallMessage(message.data(), static_cast<uint32_t>(message.size()));
+        }
+    };
+    const HWND hList = dlg.m_lstMissedCalls.m_hWnd;
+    receive(1, nMax + 5);
+    EXPECT_EQ(ListView_GetItemCount(hList), 0) << "shown during the burst";
+    PumpPending();
+    ASSERT_EQ(ListView_GetItemCount(hList), nMax);
+    EXPECT_EQ(RowText(hList, 0, 0), L"+496");
+    EXPECT_EQ(RowText(hList, 0, 1), L"07/03/2009 14:10");
+    EXPECT_EQ(RowText(hList, nMax - 1, 0), L"+49" + std::to_wstring(nMax + 5));
+    EXPECT_EQ(ListView_GetNextItem(hList, -1, LVNI_SELECTED), nMax - 1);
+    EXPECT_EQ(ItemText(Dlg(), IDC_CALLS_COUNTER), L"Missed Calls 1000/1000");
+    EXPECT_EQ(dlg.m_bUnseenEvents, 1);
+
+    receive(nMax + 6, nMax + 7);
+    PumpPending();
+    ASSERT_EQ(ListView_GetItemCount(hList), nMax);
+    EXPECT_EQ(RowText(hList, 0, 0), L"+498");
+    EXPECT_EQ(RowText(hList, nMax - 1, 0), L"+49" + std::to_wstring(nMax + 7));
+    EXPECT_EQ(ListView_GetNextItem(hList, -1, LVNI_SELECTED), nMax - 1);
+    EXPECT_EQ(CSettings::GetInstance().m_nLastMissedCallId, nMax + 7);
+}
+
 // ---------------------------------------------------------------------------------------
 // Layout of the real template
 
@@ -817,7 +873,7 @@ TEST_F(MainWindow, ShowStatusWindowShowsGroupsWithContent)
              s.m_nLiveUpdateStatus = 2;
          },
          12},
-        {"firmware status 1 again", [](CDlgMain&, CSettings& s) { s.m_nLiveUpdateStatus = 1; }, 4},
+        {"firmware status 1 again", [](CDlgMain&, CSettings& s) { s.m_nLiveUpdateStatus = kNoFirmwareUpdate; }, 4},
         {"a missed call", [](CDlgMain& d, CSettings&) { AddMissedCall(d, 3, "07/03/2009 14:10", "+4955555"); }, 6},
         {"an SMS", [](CDlgMain& d, CSettings&) { AddSms(d, 9, "Hello"); }, 7},
         {"firmware status 0", [](CDlgMain&, CSettings& s) { s.m_nLiveUpdateStatus = 0; }, 15},
@@ -866,7 +922,7 @@ TEST_F(MainWindow, HeadingsAreSemiboldAndRefittedAtActivation)
 {
     const LOGFONTW dialogFont = FontOf(Dlg());
     // Wrong texts and sizes first, so that only the activation can put the right ones back;
-    // 1010 gets a longer text, which it must not fit itself to.
+    // IDC_STATUS_TITLE gets a longer text, which it must not fit itself to.
     for (int nId : {IDC_SMS_TITLE, IDC_CALLS_TITLE, IDC_UPDATE_TITLE}) {
         SetDlgItemTextW(Dlg(), nId, L"W");
         SetWindowPos(GetDlgItem(Dlg(), nId), nullptr, 0, 0, 3, 30, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -1265,7 +1321,7 @@ TN_CHILD_SCENARIO(StatusScreenshots)
     Renew(dlg.m_smsList);
     Renew(dlg.m_missedCallList);
     ListView_DeleteAllItems(dlg.m_lstMissedCalls.m_hWnd);
-    CSettings::GetInstance().m_nLiveUpdateStatus = 1;
+    CSettings::GetInstance().m_nLiveUpdateStatus = kNoFirmwareUpdate;
     dlg.ShowStatusWindow();
     if (!HoldForScreenshot(L"device"))
         return 5;

@@ -175,8 +175,10 @@ class StatusWindowAtDpi : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // A refused tray icon would stop the window's making in a modal box.
-        ASSERT_NE(FindWindowW(L"Shell_TrayWnd", nullptr), nullptr) << "no notification area";
+        // The window's icon needs the notification area, which the desktop process of a
+        // prefix made just now may still be setting up.
+        ASSERT_TRUE(PumpUntil([] { return FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr; }, 30000))
+            << "no notification area";
         s_pDlg = MakeMainWindow();
         ASSERT_NE(s_pDlg, nullptr);
         s_nDpi = GetDpiForWindow(s_pDlg->m_hWnd);

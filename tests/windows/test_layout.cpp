@@ -259,7 +259,7 @@ TEST(DialogLayoutOnWindows, ArrangesGroupsInAFontOfOtherMetrics)
     EXPECT_EQ(result.nExitCode, 0u);
 }
 
-// A template without control 1018: skipped wherever it is named, reported once per kind.
+// A template without IDC_CALLS_COUNTER: skipped wherever it is named, reported once per kind.
 TN_CHILD_SCENARIO(LayoutWithMissingControl)
 {
     TestDialog dialog(kTemplateWithout1018);

@@ -218,14 +218,16 @@ struct ExpectedItem {
     const wchar_t* pszText;  // template text of the program; "#n" an icon id
 };
 
+// Labels that show the router's or a server's text draw "&" as itself (SS_NOPREFIX): the
+// sender, the time, the status line with the operator's name, the downloaded file's name.
 const ExpectedItem kMainItems[] = {
     {IDC_SMS_TITLE, L"Static", kStaticBits, kLabel | SS_NOTIFY, 7, 7, 79, 8, L"SMS Messages"},
     {IDC_SMS_COUNTER, L"Static", kStaticBits, kRight, 75, 7, 98, 8, L"-"},
     {IDC_SMS_PREV, L"Static", kStaticBits, kIcon | SS_NOTIFY | SS_REALSIZEIMAGE, 176, 8, 20, 20, L"#137"},
     {IDC_SMS_NEXT, L"Static", kStaticBits, kIcon | SS_NOTIFY | SS_REALSIZEIMAGE, 186, 8, 20, 20, L"#138"},
     {IDC_SMS_ICON, L"Static", kStaticBits, kIcon | SS_NOTIFY, 7, 20, 20, 20, L"#139"},
-    {IDC_SMS_SENDER, L"Static", kStaticBits, kLabel | SS_NOTIFY, 34, 19, 85, 8, L"-"},
-    {IDC_SMS_TIME, L"Static", kStaticBits, kRight | SS_NOTIFY, 110, 19, 91, 8, L"-"},
+    {IDC_SMS_SENDER, L"Static", kStaticBits, kLabel | SS_NOTIFY | SS_NOPREFIX, 34, 19, 85, 8, L"-"},
+    {IDC_SMS_TIME, L"Static", kStaticBits, kRight | SS_NOTIFY | SS_NOPREFIX, 110, 19, 91, 8, L"-"},
     {IDC_SMS_TEXT, L"Edit", kEditBits, ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_VISIBLE, 33, 30, 168,
      47, L""},
     {IDC_CALLS_TITLE, L"Static", kStaticBits, kLabel | SS_NOTIFY, 7, 85, 86, 8, L"Missed Calls"},
@@ -235,7 +237,7 @@ const ExpectedItem kMainItems[] = {
      LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_VISIBLE, 33, 96, 168, 51, L""},
     {IDC_STATUS_TITLE, L"Static", kStaticBits, kLabel | SS_NOTIFY, 7, 155, 100, 8, L"Device Status"},
     {IDC_SIGNAL_ICON, L"Static", kStaticBits, kIcon | SS_NOTIFY | SS_REALSIZEIMAGE, 180, 157, 20, 20, L"#133"},
-    {IDC_STATUS_LINE, L"Static", kStaticBits, kLabel, 7, 169, 169, 8, L"-"},
+    {IDC_STATUS_LINE, L"Static", kStaticBits, kLabel | SS_NOPREFIX, 7, 169, 169, 8, L"-"},
     {IDC_NO_CONNECTION, L"Static", kStaticBits, kCentred, 7, 169, 194, 8, L"No connection to the router"},
     {IDC_USERS, L"Static", kStaticBits, kLabel, 7, 180, 100, 8, L"-"},
     {IDC_TECHNOLOGY, L"Static", kStaticBits, kRight, 153, 180, 48, 8, L"-"},
@@ -256,7 +258,7 @@ const ExpectedItem kUpdaterItems[] = {
     {IDCANCEL, L"Button", kOtherBits, BS_PUSHBUTTON | WS_VISIBLE, 220, 64, 50, 14, L"Cancel"},
     {IDC_STATIC, L"Button", kOtherBits, BS_GROUPBOX | WS_VISIBLE, 7, 3, 263, 58, L""},
     {IDC_UPDATER_DOWNLOADING, L"Static", kStaticBits, kLabel, 11, 11, 142, 8, L" "},
-    {IDC_UPDATER_FILE_NAME, L"Static", kStaticBits, kLabel, 158, 11, 106, 8, L"-"},
+    {IDC_UPDATER_FILE_NAME, L"Static", kStaticBits, kLabel | SS_NOPREFIX, 158, 11, 106, 8, L"-"},
     {IDC_UPDATER_TRANSFER_LABEL, L"Static", kStaticBits, SS_LEFT, 11, 11, 107, 8, L" "},
     {IDC_UPDATER_SIZE_LABEL, L"Static", kStaticBits, kLabel, 11, 23, 142, 8, L" "},
     {IDC_UPDATER_SIZE, L"Static", kStaticBits, kLabel, 158, 23, 105, 8, L"-"},

@@ -4,7 +4,7 @@
 // are long but realistic: three-digit counters, an operator name of the usual length, sizes
 // and counts of ten digits.
 //
-// Not here: the SMS sender 1003 and reception time 1011, which may be cut (they show their
+// Not here: the SMS sender IDC_SMS_SENDER and reception time IDC_SMS_TIME, which may be cut (they show their
 // whole text as a tooltip then), and the SMS body and the missed-call list, which scroll.
 //
 // For a look: "--child FitScreenshots" shows the three windows with these texts, English

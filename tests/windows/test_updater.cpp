@@ -450,10 +450,11 @@ TEST_F(UpdaterTest, FailuresShowTheErrorBoxAndOpenNothing)
          L"data.bin",
          false,
          kDataBytes / 2},
+        // Not a URL at all: refused before anything is fetched.
         {"backslash",
          [] { return ScriptedUrl(L"/ok/..\\..\\escaped.exe"); },
-         true,
-         [] { return SystemErrorText(ERROR_INVALID_NAME); },
+         false,
+         [] { return InternetText(ERROR_INTERNET_UNRECOGNIZED_SCHEME); },
          {szEscaped}},
         {"question mark",
          [] { return ScriptedUrl(L"/ok/setup.exe?lang=en"); },

@@ -34,6 +34,7 @@
 
 #include "tests/support/DesktopAlerts.h"
 #include "tests/support/ProgramProcess.h"
+#include "tools/measure/Probe.h"
 #include "tools/sim/RouterServer.h"
 
 namespace {
@@ -217,14 +218,19 @@ public:
             return "send liveupdate 2\n";
         }
     }
-    std::string SmsSteps() { return "send sms " + std::to_string(++m_nSmsId) + " \"07/03/2009 14:05\" \"+4917712345\" \"See you at eight.\"\n"; }
+    std::string SmsSteps()
+    {
+        return "send sms " + std::to_string(++m_nSmsId) +
+               " \"07/03/2009 14:05\" \"+4917712345\" \"See you at eight.\"\n";
+    }
 
     // One link cycle: the router's state, then the router closes; the program's tick, posted
     // until it has connected again.
     bool OneLinkCycle()
     {
         const int nConnections = m_router.ConnectionCount();
-        if (!m_router.AddSteps("send registration 1 3 5 \"Provider\"\nsend signal 3\nsend users 1 2\nsleep 20\nclose\n")) {
+        if (!m_router.AddSteps(
+                "send registration 1 3 5 \"Provider\"\nsend signal 3\nsend users 1 2\nsleep 20\nclose\n")) {
             std::fprintf(stderr, "EventsProbe: the router refused a step: %s\n", m_router.Error().c_str());
             return false;
         }
@@ -349,8 +355,8 @@ int Run(const Options& options)
     std::sort(sorted.begin(), sorted.end());
     std::printf("\nSMS bytes to popup visible: median %.1f ms of %zu (min %.1f, max %.1f)   goal < 100 ms\n",
                 Median(latencies), latencies.size(), sorted.front(), sorted.back());
-    std::printf("objects counted by %s\n", firstPopup.bBySystem ? "GetGuiResources"
-                                                                  : "the program's windows and Wine's GDI table");
+    std::printf("objects counted by %s\n",
+                firstPopup.bBySystem ? "GetGuiResources" : "the program's windows and Wine's GDI table");
     PrintObjects("after the first popup:", firstPopup, afterPopups, options.nPopups, nPopupSeconds);
     PrintObjects("after the first link cycle:", firstLink, afterLinks, options.nCycles, nLinkSeconds);
     std::fflush(stdout);
@@ -359,9 +365,8 @@ int Run(const Options& options)
 
 bool ParseCount(const wchar_t* psz, int nMin, int nMax, int& nValue)
 {
-    wchar_t* pEnd = nullptr;
-    const long n = std::wcstol(psz, &pEnd, 10);
-    if (pEnd == psz || *pEnd != L'\0' || n < nMin || n > nMax)
+    uint64_t n = 0;
+    if (!ParseProbeCount(psz, static_cast<uint64_t>(nMin), static_cast<uint64_t>(nMax), n))
         return false;
     nValue = static_cast<int>(n);
     return true;
@@ -372,22 +377,16 @@ bool ParseCount(const wchar_t* psz, int nMin, int nMax, int& nValue)
 int wmain(int argc, wchar_t** argv)
 {
     Options options;
-    options.strProgram = NotifierPath();
-    int nFirst = 1;
-    if (argc >= 2 && std::wcsncmp(argv[1], L"--", 2) != 0)
-        options.strProgram = argv[nFirst++];
-    bool bOk = (argc - nFirst) % 2 == 0;
-    for (int i = nFirst; bOk && i + 1 < argc; i += 2) {
-        const std::wstring name = argv[i];
-        if (name == L"--samples")
-            bOk = ParseCount(argv[i + 1], 1, 1000, options.nSamples);
-        else if (name == L"--popups")
-            bOk = ParseCount(argv[i + 1], 1, 100000, options.nPopups);
-        else if (name == L"--cycles")
-            bOk = ParseCount(argv[i + 1], 1, 100000, options.nCycles);
-        else
-            bOk = false;
-    }
+    const bool bOk =
+        ParseProbeCommandLine(argc, argv, options.strProgram, [&](const std::wstring& name, const wchar_t* psz) {
+            if (name == L"--samples")
+                return ParseCount(psz, 1, 1000, options.nSamples);
+            if (name == L"--popups")
+                return ParseCount(psz, 1, 100000, options.nPopups);
+            if (name == L"--cycles")
+                return ParseCount(psz, 1, 100000, options.nCycles);
+            return false;
+        });
     if (!bOk) {
         std::fprintf(stderr, "usage: EventsProbe.exe [PROGRAM] [--samples N] [--popups N] [--cycles N]\n");
         return 2;

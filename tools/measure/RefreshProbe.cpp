@@ -29,18 +29,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "resources/resource.h"
 #include "tests/support/ProgramProcess.h"
-#include "tools/sim/RouterServer.h"
+#include "tools/measure/Probe.h"
 
 namespace {
 
-constexpr wchar_t kSettingsKey[] = L"Software\\Vantrel\\Tessaro Notifier\\Common";
 constexpr UINT kShowRequest = WM_APP + 2;
 // The router's whole life; the sandbox bounds the run as a whole too.
 constexpr int64_t kRouterLifetimeMs = 600000;
@@ -108,135 +105,21 @@ struct LatencyResult {
     std::vector<double> samplesMs;
 };
 
+// The flood step of nCount messages of the state.
+std::string FloodStep(const FloodState& state, uint64_t nCount)
+{
+    return "flood " + std::to_string(nCount) + " signal " + state.pszLevels;
+}
+
 uint64_t RoundToCycle(double nMessages, uint64_t nCycle)
 {
     const double nCycles = std::max(1.0, std::ceil(nMessages / static_cast<double>(nCycle)));
     return std::min(kMaxFlood, static_cast<uint64_t>(nCycles) * nCycle);
 }
 
-// The router in this process: an open script that gets one flood and its marker at a time.
-// Flood k is followed by the user count k, which the users control then shows.
-class CFloodRouter {
-public:
-    bool Start()
-    {
-        RouterServerOptions options;
-        options.nLifetimeMs = kRouterLifetimeMs;
-        options.bOpenScript = true;
-        options.onLog = [this](const std::string& line) { OnLog(line); };
-        // A known state before the floods: registered, signal 3, user counts 0 and 0.
-        const bool bStarted = m_server.Start(0,
-                                             "wait-connect 60000\n"
-                                             "send registration 1 3 5 \"Bench\"\n"
-                                             "send signal 3\n"
-                                             "send users 2 0\n"
-                                             "send users 1 0\n",
-                                             options);
-        if (!bStarted)
-            std::fprintf(stderr, "RefreshProbe: the router did not start: %s\n", m_server.Error().c_str());
-        return bStarted;
-    }
-    uint16_t Port() const { return m_server.Port(); }
-
-    // Queues a flood and its marker; returns the marker's number, or 0.
-    int AddFlood(const FloodState& state, uint64_t nCount)
-    {
-        const int nMarker = m_nFloods + 1;
-        const std::string steps = "flood " + std::to_string(nCount) + " signal " + state.pszLevels + "\nsend users 1 " +
-                                  std::to_string(nMarker) + "\n";
-        if (!m_server.AddSteps(steps)) {
-            std::fprintf(stderr, "RefreshProbe: the router refused a flood: %s\n", m_server.Error().c_str());
-            return 0;
-        }
-        m_nFloods = nMarker;
-        return nMarker;
-    }
-
-    // When flood k was about to send its first byte; false if it has not started.
-    bool FloodStart(int nFlood, LARGE_INTEGER& at) const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_starts.find(nFlood);
-        if (it == m_starts.end())
-            return false;
-        at = it->second;
-        return true;
-    }
-
-    void End() { m_server.AddSteps("end\n"); }
-
-private:
-    // "[  12.345] flood 3: 600 messages of type 6 (3600 bytes)": taken on the router's
-    // thread just before the first byte goes out.
-    void OnLog(const std::string& line)
-    {
-        const LARGE_INTEGER now = PerformanceNow();
-        const size_t nAt = line.find("] flood ");
-        if (nAt == std::string::npos)
-            return;
-        char* pEnd = nullptr;
-        const long nFlood = std::strtol(line.c_str() + nAt + 8, &pEnd, 10);
-        if (pEnd == nullptr || *pEnd != ':')
-            return;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_starts[static_cast<int>(nFlood)] = now;
-    }
-
-    CRouterServer m_server;
-    int m_nFloods = 0;
-    mutable std::mutex m_mutex;
-    std::map<int, LARGE_INTEGER> m_starts;
-};
-
-// The program's main window, read from outside.
-class CWindowWatch {
-public:
-    explicit CWindowWatch(const CProgramProcess& program) : m_program(program) {}
-
-    // The number the users control ends with ("Connected users: 7"), or -1.
-    long UserCount() const
-    {
-        // The main window is found as soon as it exists, before its controls do.
-        if (m_hUsers == nullptr)
-            m_hUsers = GetDlgItem(m_program.MainWindow(), IDC_USERS);
-        wchar_t text[128] = {};
-        if (m_hUsers == nullptr || InternalGetWindowText(m_hUsers, text, 128) <= 0)
-            return -1;
-        const wchar_t* pNumber = std::wcsrchr(text, L' ');
-        if (pNumber == nullptr)
-            return -1;
-        wchar_t* pEnd = nullptr;
-        const long n = std::wcstol(pNumber + 1, &pEnd, 10);
-        return (pEnd != pNumber + 1 && *pEnd == L'\0') ? n : -1;
-    }
-    bool MarkerSeen(int nMarker) const { return UserCount() >= nMarker; }
-    bool IsShown() const { return IsWindowVisible(m_program.MainWindow()) != FALSE; }
-
-    // Polls pred() about every millisecond until it holds; false after nBoundMs or when the
-    // program has ended. at is the moment it was seen to hold.
-    template <typename TPred>
-    bool WaitFor(TPred pred, DWORD nBoundMs, LARGE_INTEGER& at) const
-    {
-        const ULONGLONG nDeadline = GetTickCount64() + nBoundMs;
-        for (;;) {
-            if (pred()) {
-                at = PerformanceNow();
-                return true;
-            }
-            if (GetTickCount64() >= nDeadline || WaitForSingleObject(m_program.ProcessHandle(), 0) == WAIT_OBJECT_0)
-                return false;
-            Sleep(1);
-        }
-    }
-
-private:
-    const CProgramProcess& m_program;
-    mutable HWND m_hUsers = nullptr;
-};
-
 class CRefreshBench {
 public:
-    CRefreshBench(CFloodRouter& router, const CWindowWatch& window, HWND hMain)
+    CRefreshBench(CProbeRouter& router, const CWindowWatch& window, HWND hMain)
         : m_router(router), m_window(window), m_hMain(hMain)
     {
     }
@@ -245,7 +128,7 @@ public:
     // marker seen, or a negative value.
     double TimeFlood(const FloodState& state, uint64_t nCount)
     {
-        const int nMarker = m_router.AddFlood(state, nCount);
+        const int nMarker = m_router.AddFlood(FloodStep(state, nCount));
         LARGE_INTEGER seen, start;
         if (nMarker == 0 || !m_window.WaitFor([&] { return m_window.MarkerSeen(nMarker); }, kWaitBoundMs, seen) ||
             !m_router.FloodStart(nMarker, start)) {
@@ -308,7 +191,7 @@ public:
                ElapsedSeconds(phaseStart, PerformanceNow()) < kLatencyPhaseSeconds) {
             LARGE_INTEGER at;
             if (nMarker == 0 || m_window.MarkerSeen(nMarker)) {
-                nMarker = m_router.AddFlood(state, nCount);
+                nMarker = m_router.AddFlood(FloodStep(state, nCount));
                 if (nMarker == 0 ||
                     !m_window.WaitFor([&] { return m_router.FloodStart(nMarker, at); }, kWaitBoundMs, at))
                     return false;
@@ -342,7 +225,7 @@ public:
     }
 
 private:
-    CFloodRouter& m_router;
+    CProbeRouter& m_router;
     const CWindowWatch& m_window;
     HWND m_hMain;
     double m_nRate = 0;  // messages per second of the last rate measured
@@ -448,17 +331,10 @@ void PrintTable(const Throughput& unchanged, const Throughput& changing, const T
     std::fflush(stdout);
 }
 
-bool SetRouterAddress(uint16_t nPort)
-{
-    const std::wstring address = L"127.0.0.1:" + std::to_wstring(nPort);
-    return RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, L"RouterAddress", REG_SZ, address.c_str(),
-                           static_cast<DWORD>((address.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-}
-
 int Run(const Options& options)
 {
-    CFloodRouter router;
-    if (!router.Start())
+    CProbeRouter router("RefreshProbe");
+    if (!router.Start(kRouterLifetimeMs))
         return 1;
     // Loopback only, and before the program reads it.
     if (!SetRouterAddress(router.Port())) {
@@ -467,19 +343,9 @@ int Run(const Options& options)
     }
     std::printf("router on 127.0.0.1:%u; program %ls\n", router.Port(), options.strProgram.c_str());
     CProgramProcess program;
-    if (!program.Start(options.strProgram) || program.WaitForWindow(30000) < 0) {
-        // Exit code 0: it handed over to a notifier that already runs in this prefix.
-        std::fprintf(stderr, "RefreshProbe: no main window (exit code 0x%lx)\n", program.ExitCode());
+    if (!StartConnected("RefreshProbe", options.strProgram, program))
         return 1;
-    }
     CWindowWatch window(program);
-    LARGE_INTEGER at;
-    // Connected at the program's first timer tick, about 4 s after its start.
-    if (!window.WaitFor([&] { return window.UserCount() == 0; }, 60000, at)) {
-        std::fprintf(stderr, "RefreshProbe: the program did not show the router's state\n");
-        return 1;
-    }
-    std::printf("connected after %.1f s\n", ElapsedSeconds(program.StartedAt(), at));
 
     CFloorIcon floorIcon;
     if (!floorIcon.Create(options.strProgram)) {
@@ -521,23 +387,17 @@ bool ParseDouble(const wchar_t* psz, double nMin, double nMax, double& nValue)
 int wmain(int argc, wchar_t** argv)
 {
     Options options;
-    options.strProgram = NotifierPath();
-    int nFirst = 1;
-    if (argc >= 2 && std::wcsncmp(argv[1], L"--", 2) != 0)
-        options.strProgram = argv[nFirst++];
-    bool bOk = (argc - nFirst) % 2 == 0;
-    for (int i = nFirst; bOk && i + 1 < argc; i += 2) {
-        const std::wstring name = argv[i];
-        double nSamples = 0;
-        if (name == L"--seconds")
-            bOk = ParseDouble(argv[i + 1], 0.1, 60, options.nSeconds);
-        else if (name == L"--floor-seconds")
-            bOk = ParseDouble(argv[i + 1], 0.1, 60, options.nFloorSeconds);
-        else if (name == L"--samples")
-            bOk = ParseDouble(argv[i + 1], 1, 50, nSamples) && (options.nSamples = static_cast<int>(nSamples)) > 0;
-        else
-            bOk = false;
-    }
+    const bool bOk =
+        ParseProbeCommandLine(argc, argv, options.strProgram, [&](const std::wstring& name, const wchar_t* psz) {
+            double nSamples = 0;
+            if (name == L"--seconds")
+                return ParseDouble(psz, 0.1, 60, options.nSeconds);
+            if (name == L"--floor-seconds")
+                return ParseDouble(psz, 0.1, 60, options.nFloorSeconds);
+            if (name == L"--samples")
+                return ParseDouble(psz, 1, 50, nSamples) && (options.nSamples = static_cast<int>(nSamples)) > 0;
+            return false;
+        });
     if (!bOk) {
         std::fprintf(stderr, "usage: RefreshProbe.exe [PROGRAM] [--seconds S] [--samples K] [--floor-seconds F]\n");
         return 2;

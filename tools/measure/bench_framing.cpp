@@ -216,23 +216,8 @@ BENCHMARK(BM_FramingSmsMemcpy);
 
 }  // namespace
 
-// The socket layer of this binary: the endless stream, up to 4096 bytes a receive.
-CAsyncSocket::~CAsyncSocket()
-{
-    Close();
-}
-
-bool CAsyncSocket::Create(unsigned, int, long, const wchar_t*)
-{
-    m_hSocket = 1;
-    return true;
-}
-
-bool CAsyncSocket::Connect(const wchar_t*, unsigned)
-{
-    return true;
-}
-
+// The socket layer of this binary, besides tools/measure/SocketStub.cpp: the endless stream,
+// up to 4096 bytes a receive.
 int CAsyncSocket::Receive(void* pBuf, int nBufLen, int)
 {
     if (g_pStream == nullptr || nBufLen <= 0)
@@ -240,11 +225,6 @@ int CAsyncSocket::Receive(void* pBuf, int nBufLen, int)
     const size_t nCount = static_cast<size_t>(nBufLen) < kChunk ? static_cast<size_t>(nBufLen) : kChunk;
     CopyFromStream(*g_pStream, static_cast<uint8_t*>(pBuf), nCount);
     return static_cast<int>(nCount);
-}
-
-void CAsyncSocket::Close()
-{
-    m_hSocket = kInvalidSocketHandle;
 }
 
 int CAsyncSocket::GetLastSocketError()

@@ -513,6 +513,15 @@ bool CRouterServer::Flood(const ScenarioStep& step)
         block.insert(block.end(), step.bytes.begin(), step.bytes.end());
     while (block.size() + step.bytes.size() <= kFloodBlockBytes);
     const uint64_t nBlockMessages = block.size() / nMessageBytes;
+    // Messages with ids count them up: each block is made anew from the next id.
+    uint32_t nNextId = step.nFirstId;
+    const auto numberBlock = [&](uint64_t nMessages) {
+        block.clear();
+        for (uint64_t i = 0; i < nMessages; ++i) {
+            const SimBytes message = step.withId(nNextId++);
+            block.insert(block.end(), message.begin(), message.end());
+        }
+    };
 
     const uint64_t nCount = static_cast<uint64_t>(step.nValue);
     const std::string number = std::to_string(++m_nFloods);
@@ -525,6 +534,8 @@ bool CRouterServer::Flood(const ScenarioStep& step)
     // Every block starts at the start of a cycle; only the last one is cut short.
     while (nSent < nCount) {
         const uint64_t nMessages = std::min(nCount - nSent, nBlockMessages);
+        if (step.withId)
+            numberBlock(nMessages);
         if (!SendAll(block.data(), static_cast<size_t>(nMessages * nMessageBytes)))
             break;
         nSent += nMessages;

@@ -242,6 +242,8 @@ bool ParseSend(CArgReader& args, const std::string& what, ScenarioStep& step, st
         bOk = args.Number("id", 0, 0xFFFFFFFF, nId) && args.Text("time", SmsTime, s1) &&
               args.Text("sender", SmsSender, s2) && args.Text("text", SmsText, s3);
         step.bytes = EncodeSms(s1, s2, s3, static_cast<uint32_t>(nId));
+        step.withId = [s1, s2, s3](uint32_t nNextId) { return EncodeSms(s1, s2, s3, nNextId); };
+        step.nFirstId = static_cast<uint32_t>(nId);
         step.nType = 2;
     } else if (what == "call") {
         bOk = args.Text("caller", Caller, s1);
@@ -251,6 +253,8 @@ bool ParseSend(CArgReader& args, const std::string& what, ScenarioStep& step, st
         bOk = args.Number("id", 0, 0xFFFFFFFF, nId) && args.Text("time", MissedTime, s1) &&
               args.Text("caller", MissedCaller, s2);
         step.bytes = EncodeMissedCall(s1, s2, static_cast<uint32_t>(nId));
+        step.withId = [s1, s2](uint32_t nNextId) { return EncodeMissedCall(s1, s2, nNextId); };
+        step.nFirstId = static_cast<uint32_t>(nId);
         step.nType = 4;
     } else if (what == "registration") {
         bOk = args.Byte("cs state", a) && args.Byte("ps state", b) && args.Byte("technology", c) &&
@@ -297,13 +301,25 @@ bool ParseSend(CArgReader& args, const std::string& what, ScenarioStep& step, st
 }
 
 // flood COUNT signal LEVEL [LEVEL...]: the cycle of messages goes into the step's bytes.
+// flood COUNT MESSAGE ARGS...: one message, as send makes it, is the cycle.
 bool ParseFlood(CArgReader& args, const std::vector<Token>& tokens, ScenarioStep& step, std::string& error)
 {
     if (!args.Number("count", 1, kScenarioMaxFloodCount, step.nValue))
         return false;
-    if (tokens.size() < 3 || tokens[2].bQuoted || tokens[2].text != "signal") {
-        error = tokens.size() < 3 ? "flood what?" : "flood: only signal messages, not " + tokens[2].text;
+    if (tokens.size() < 3 || tokens[2].bQuoted) {
+        error = "flood what?";
         return false;
+    }
+    if (tokens[2].text != "signal") {
+        CArgReader messageArgs(tokens, 3, error);
+        step.nValue2 = 1;
+        if (!ParseSend(messageArgs, tokens[2].text, step, error))
+            return false;
+        if (step.nType == 0) {
+            error = "flood: a message, not " + tokens[2].text;
+            return false;
+        }
+        return true;
     }
     CArgReader levels(tokens, 3, error);
     do {

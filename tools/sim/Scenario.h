@@ -28,6 +28,11 @@
 //                         levels in turn (one level: every message alike), in large
 //                         writes; one log line before the first byte and one after the
 //                         last, none a message. Split and merge do not apply to it.
+//   flood COUNT MESSAGE ARGS...
+//                         COUNT messages of any other kind, as "send MESSAGE ARGS..."
+//                         gives one, in the same way; an sms or missed call counts its id
+//                         up from the one given (one more for each message, after
+//                         0xFFFFFFFF comes 0), so that every message is a new one.
 //   split N [GAP_MS]      the next scripted write goes out as N bytes, then the rest GAP_MS
 //                         ms later (default 200, so that the client sees two receives)
 //   merge N               the next N sent messages go out in one write (which a pending
@@ -44,6 +49,7 @@
 // text does not fit its area.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +77,10 @@ struct ScenarioStep {
     int64_t nValue2 = 0;
     uint8_t nType = 0;
     SimBytes bytes;
+    // A message that carries an id (sms, missed call): the same message with another id.
+    // A flood of it counts the id up from the one in bytes, nFirstId.
+    std::function<SimBytes(uint32_t nId)> withId;
+    uint32_t nFirstId = 0;
     std::string source;  // the line without its comment, for the log
 };
 

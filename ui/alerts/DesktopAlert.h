@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "framework/MFCToolBarImages.h"
-#include "logic/alerts/AlertPopupHost.h"
+#include "logic/alerts/AlertPopup.h"
 #include "logic/alerts/AlertQueue.h"
 #include "logic/alerts/DesktopAlertItem.h"
 #include "sys/SysWrappers.h"
@@ -59,7 +59,7 @@ public:
     // popups' small icon.
     HICON SmallAppIcon(UINT nDpi);
 
-    // The four kind images, 32 x 32, from bitmap 136.
+    // The four kind images, 32 x 32, from bitmap IDB_ALERT_IMAGES.
     CMFCToolBarImages m_Images;
     // Popup settings, fixed at construction.
     int m_nAnimationType;

@@ -1,11 +1,11 @@
 // The program's desktop-alert popup: a click on its link becomes a command of the main
-// window, which carries it out as if its own control had been clicked (1002 SMS inbox,
-// 1005 missed calls, 1015 update). The alert manager knows it as its open popup.
+// window, which carries it out as if its own control had been clicked (IDC_SMS_TITLE: SMS inbox,
+// IDC_CALLS_TITLE: missed calls, IDC_UPDATE_TITLE: update). The alert manager knows it as its open popup.
 #pragma once
 #include <windows.h>
 
 #include "framework/MFCDesktopAlertWnd.h"
-#include "logic/alerts/AlertPopupHost.h"
+#include "logic/alerts/AlertPopup.h"
 
 class CMFCDesktopAlertWndEx : public CMFCDesktopAlertWnd, public IAlertPopup {
 public:

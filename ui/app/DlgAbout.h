@@ -1,4 +1,4 @@
-// The about box (template 100): the application's name, its version and the maker's
+// The about box (template IDD_ABOUTBOX): the application's name, its version and the maker's
 // copyright line. One object serves the whole process (GetInstance); its window exists only
 // while the box is open. The main window runs it modally, or brings the open one to the
 // front instead of opening a second.

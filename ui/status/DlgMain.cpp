@@ -9,6 +9,7 @@
 
 #include "core/AppString.h"
 #include "core/Log.h"
+#include "core/PlainText.h"
 #include "core/Settings.h"
 #include "framework/Accessible.h"
 #include "framework/ClientDC.h"
@@ -210,7 +211,8 @@ void CDlgMain::RefreshDisplay()
     const CSmsMessage* pCurrent = m_smsList.m_pCurrent;
     SetControlText(IDC_SMS_SENDER, pCurrent != nullptr ? pCurrent->GetSenderText() : std::wstring());
     SetControlText(IDC_SMS_TIME, pCurrent != nullptr ? pCurrent->GetReceivedText() : std::wstring());
-    SetControlText(IDC_SMS_TEXT, pCurrent != nullptr ? pCurrent->GetMessageText() : std::wstring());
+    // The body keeps its line breaks; the edit box breaks lines only at CR LF.
+    SetControlText(IDC_SMS_TEXT, pCurrent != nullptr ? EditBoxLineBreaks(pCurrent->GetMessageText()) : std::wstring());
 
     const CStatusView view = ComposeStatusView(m_status, m_bUnseenEvents != 0, m_shown.strNoConnection);
     ShowControl(IDC_NO_CONNECTION, !view.bLinkUp);
@@ -234,18 +236,39 @@ void CDlgMain::RefreshDisplay()
 void CDlgMain::PostDeferredChanges()
 {
     const bool bSignalChanged = m_shown.wantedSignalIcon && m_shown.wantedSignalIcon != m_shown.shownSignalIcon;
-    const bool bWork = bSignalChanged || m_notifyIcon.NeedsFlush() || m_shown.receiveErrorText.has_value();
-    if (bWork && !m_shown.bChangesPosted)
+    const bool bWork =
+        bSignalChanged || m_notifyIcon.NeedsFlush() || m_shown.receiveErrorText.has_value() || m_shown.bEventsToShow;
+    if (!bWork)
+        return;
+    m_shown.pacer.OnChange(GetTickCount64());
+    if (!m_shown.bChangesPosted)
         m_shown.bChangesPosted = PostMessage(WM_APP_SHOW_CHANGES);
+}
+
+void CDlgMain::OnShowChanges()
+{
+    // A message behind this one is most likely the next part of the burst: the changes wait
+    // for it, and are shown once, after the burst.
+    const bool bMessagesWaiting = (HIWORD(::GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) != 0;
+    if (!m_shown.pacer.ShowNow(bMessagesWaiting, GetTickCount64())) {
+        m_shown.bChangesPosted = PostMessage(WM_APP_SHOW_CHANGES);
+        if (m_shown.bChangesPosted)
+            return;
+    }
+    ShowDeferredChanges();
 }
 
 void CDlgMain::ShowDeferredChanges()
 {
-    m_shown.bChangesPosted = false;
+    // What the refresh below leaves to show is shown right after it, with no second turn.
+    m_shown.bChangesPosted = true;
+    m_shown.pacer.OnShown();
+    ShowDeferredEvents();
     if (m_shown.wantedSignalIcon && m_shown.wantedSignalIcon != m_shown.shownSignalIcon) {
         m_icoSignal.SetIcon(*m_shown.wantedSignalIcon);
         m_shown.shownSignalIcon = m_shown.wantedSignalIcon;
     }
+    m_shown.bChangesPosted = false;
     // The boxes run message loops, in which the link and the refreshes go on.
     m_notifyIcon.Flush();
     if (m_shown.receiveErrorText && !m_shown.bReceiveErrorBoxOpen) {
@@ -257,8 +280,66 @@ void CDlgMain::ShowDeferredChanges()
     }
 }
 
+void CDlgMain::ShowDeferredEvents()
+{
+    if (!std::exchange(m_shown.bEventsToShow, false))
+        return;
+    m_events.StoreIds();
+    ShowMissedCallRows();
+    RefreshDisplay();
+}
+
+void CDlgMain::OnEventAccepted()
+{
+    m_bUnseenEvents = 1;
+    m_shown.bEventsToShow = true;
+    PostDeferredChanges();
+}
+
+void CDlgMain::ShowMissedCallRows()
+{
+    const CMissedCallRowChange change = PlanMissedCallRows(m_shown.missedCallRows, m_lstMissedCalls.GetItemCount(),
+                                                           m_missedCallList.m_nAdded, m_missedCallList.m_nCount);
+    m_shown.missedCallRows = change.shown;
+    if (!change.bDeleteAll && change.nDeleteTop == 0 && change.nAppend == 0)
+        return;
+    // One change of the rows, drawn and counted once when it is done: every row that goes
+    // or comes would otherwise report its selection and redraw the list.
+    m_shown.bChangingRows = true;
+    ::SendMessageW(m_lstMissedCalls.m_hWnd, WM_SETREDRAW, FALSE, 0);
+    if (change.bDeleteAll)
+        m_lstMissedCalls.DeleteAllItems();
+    for (int32_t i = 0; i < change.nDeleteTop; ++i)
+        m_lstMissedCalls.DeleteItem(0);
+    // The newest nAppend records, oldest first, each a row at the bottom.
+    const CMissedCall* pCall = m_missedCallList.m_pNewest;
+    for (int32_t i = 1; i < change.nAppend && pCall != nullptr; ++i)
+        pCall = pCall->m_pOlder;
+    int nLast = -1;
+    for (; change.nAppend > 0 && pCall != nullptr; pCall = pCall->m_pNewer) {
+        const int nItem = m_lstMissedCalls.InsertItem(m_lstMissedCalls.GetItemCount(), pCall->GetCallerText().c_str());
+        // A row that cannot be inserted is missing; the next showing starts the rows again.
+        if (nItem >= 0) {
+            m_lstMissedCalls.SetItemText(nItem, 1, pCall->GetTimeText().c_str());
+            nLast = nItem;
+        }
+    }
+    // The newest row, the only one selected, scrolled into view; the selection change
+    // updates the counter, which rows that went change too.
+    if (nLast >= 0)
+        m_lstMissedCalls.SetItemState(nLast, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ::SendMessageW(m_lstMissedCalls.m_hWnd, WM_SETREDRAW, TRUE, 0);
+    if (nLast >= 0)
+        m_lstMissedCalls.EnsureVisible(nLast, false);
+    ::InvalidateRect(m_lstMissedCalls.m_hWnd, nullptr, TRUE);
+    m_shown.bChangingRows = false;
+    OnMissedCallItemChanged();
+}
+
 void CDlgMain::ShowStatusWindow()
 {
+    // Whatever a burst left to show later is shown now.
+    ShowDeferredEvents();
     uint32_t nMask = kLayoutMaskDeviceStatus;
     if (m_smsList.m_nCount > 0)
         nMask |= kLayoutMaskSms;
@@ -324,71 +405,40 @@ void CDlgMain::SetConnectedUsersCount(int32_t nKind, int32_t nCount)
 }
 
 // SMS and missed calls carry ids: one already held in this run leaves no trace, one not
-// above the stored id is only logged. Incoming calls and error reports always pop up.
+// above the stored id is only logged. Incoming calls and error reports always pop up. A
+// flood of them costs the window nothing per message: the lists, the popups' queues and the
+// log take each one, and the window shows the outcome after the burst.
 void CDlgMain::ProcessReceivedSmsMessage(const uint8_t* pMessage, uint32_t nLength)
 {
-    const CSmsMessage sms(pMessage, nLength);
-    const uint32_t nId = sms.GetId();
-    CSettings& settings = CSettings::GetInstance();
-    const EventVerdict verdict = JudgeEvent(m_smsList.Contains(nId), nId, settings.m_nLastReceivedSmsId);
-    if (verdict == EventVerdict::Repeat)
-        return;
-    XLog(1, L"CDlgMain::ProcessReceivedSmsMessage: Id=0x%X, Time=%s, Sender=%s, Text=%s", nId,
-         sms.GetReceivedText().c_str(), sms.GetSenderText().c_str(), sms.GetMessageText().c_str());
-    if (verdict == EventVerdict::OnlyLog) {
-        m_smsHeldBack.Note(nId, settings.m_nLastReceivedSmsId);
-        return;
-    }
-    m_smsList.Add(pMessage, nLength);
-    m_bUnseenEvents = 1;
-    settings.SetLastReceivedSmsId(static_cast<int32_t>(nId));
-    CDesktopAlert::GetInstance().AddAlert(AlertSms, L"", SmsAlertText(sms).c_str());
-    RefreshDisplay();
+    if (m_events.OnSms(pMessage, nLength) == EventVerdict::Accept)
+        OnEventAccepted();
 }
 
 void CDlgMain::ReportCall(const std::wstring& strCaller)
 {
-    XLog(1, L"CDlgMain::ReportCall: %s", strCaller.c_str());
-    CDesktopAlert::GetInstance().AddAlert(AlertIncomingCall, L"", CallAlertText(strCaller).c_str());
+    m_events.OnIncomingCall(strCaller);
 }
 
 void CDlgMain::ProcessMissedCallMessage(const uint8_t* pMessage, uint32_t nLength)
 {
-    const CMissedCall call(pMessage, nLength);
-    const uint32_t nId = call.GetId();
-    CSettings& settings = CSettings::GetInstance();
-    const EventVerdict verdict = JudgeEvent(m_missedCallList.Contains(nId), nId, settings.m_nLastMissedCallId);
-    if (verdict == EventVerdict::Repeat)
-        return;
-    const std::wstring strTime = call.GetTimeText();
-    const std::wstring strCaller = call.GetCallerText();
-    XLog(1, L"CDlgMain::ProcessMissedCallMessage: Id=0x%X, Time=%s, Phone=%s", nId, strTime.c_str(), strCaller.c_str());
-    if (verdict == EventVerdict::OnlyLog) {
-        m_missedCallHeldBack.Note(nId, settings.m_nLastMissedCallId);
-        return;
-    }
-    m_missedCallList.Add(pMessage, nLength);
-    // A row at the bottom, the only one selected: the selection change updates the counter.
-    const int nItem = m_lstMissedCalls.InsertItem(m_lstMissedCalls.GetItemCount(), strCaller.c_str());
-    if (nItem >= 0) {
-        m_lstMissedCalls.SetItemText(nItem, 1, strTime.c_str());
-        m_lstMissedCalls.SetItemState(nItem, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        m_lstMissedCalls.EnsureVisible(nItem, false);
-    }
-    m_bUnseenEvents = 1;
-    settings.SetLastMissedCallId(static_cast<int32_t>(nId));
-    RefreshDisplay();
+    if (m_events.OnMissedCall(pMessage, nLength) == EventVerdict::Accept)
+        OnEventAccepted();
 }
 
 void CDlgMain::ReportError(const std::wstring& strText)
 {
-    const std::wstring strAlert = ErrorAlertText(strText);
-    XLog(1, L"CDlgMain::ReportError: %s", strText.c_str());
-    CDesktopAlert::GetInstance().AddAlert(AlertError, strAlert.c_str(), L"");
+    m_events.OnError(strText);
+}
+
+void CDlgMain::AddAlert(const CDesktopAlertItem& item)
+{
+    CDesktopAlert::GetInstance().AddAlert(item.m_nKind, item.m_strPlainText.c_str(), item.m_strLinkText.c_str());
 }
 
 void CDlgMain::OnMissedCallItemChanged()
 {
+    if (m_shown.bChangingRows)
+        return;
     const int nRows = m_lstMissedCalls.GetItemCount();
     const int nSelected = m_lstMissedCalls.GetNextItem(-1, LVNI_SELECTED);
     SetDlgItemText(IDC_CALLS_COUNTER, MissedCallCounterText(nRows, nSelected).c_str());
@@ -411,8 +461,7 @@ void CDlgMain::ApplyUpdateReport(const CUpdateReport& report)
     if (report.strLinkText)
         SetDlgItemText(IDC_UPDATE_LINK, report.strLinkText->c_str());
     if (report.alert)
-        CDesktopAlert::GetInstance().AddAlert(AlertUpdate, report.alert->m_strPlainText.c_str(),
-                                              report.alert->m_strLinkText.c_str());
+        AddAlert(*report.alert);
     RefreshDisplay();
 }
 
@@ -472,7 +521,7 @@ LRESULT CDlgMain::WindowProc(UINT nMsg, WPARAM wParam, LPARAM lParam)
         AfxRequestStop(this);
         return 0;
     case WM_APP_SHOW_CHANGES:
-        ShowDeferredChanges();
+        OnShowChanges();
         return 0;
     case WM_DPICHANGED:
         OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
@@ -589,8 +638,8 @@ ControlFacts CDlgMain::CursorFacts(HWND hControl, int nId) const
         break;
     case IDC_UPDATE_TITLE:
     case IDC_UPDATE_LINK:
-        facts.bUpdateOffered = m_offer.IsActionable();
-        facts.bNotifierOffer = CSettings::GetInstance().m_nLiveUpdateStatus == 1;
+        facts.bUpdateOffered = m_offer.ShowsHandCursor();
+        facts.strUpdateTip = m_offer.GetTooltipText();
         break;
     default:
         break;
@@ -713,6 +762,8 @@ void CDlgMain::Shutdown()
     if (m_nTimerId != 0 && !KillTimer(m_nTimerId))
         XLog(L"CDlgMain::Shutdown: NOK, %d.", GetLastError());
     m_sockClient.Close();
+    // The ids of a burst that ended just before are not lost.
+    m_events.StoreIds();
     m_notifyIcon.Destroy();
     // The open popup goes with its owner; the waiting alerts are dropped.
     CDesktopAlert::Shutdown();

@@ -1,9 +1,12 @@
 // The status window and hub of the program: it owns the router link, the router's state,
 // the tray icon, the SMS and missed-call lists and the layout; every router message ends in
 // one of its operations, and RefreshDisplay brings the window and the tray up to date after
-// every change. It lives from start-up to the end of the program; destroying it ends it.
+// every change (after a burst of SMS and missed calls, once the burst is over). It lives from
+// start-up to the end of the program; destroying it ends it.
 // Its portable halves: the refresh's texts and icons in logic/status/StatusView.h, the connect
-// tick in link/LinkDriver.h, the layout's arithmetic in logic/status/DialogLayout.h.
+// tick in link/LinkDriver.h, the layout's arithmetic in logic/status/DialogLayout.h, the
+// receivers of SMS, calls and errors in logic/alerts/EventReport.h, when a burst is shown in
+// logic/status/BurstPacer.h.
 #pragma once
 #include <windows.h>
 
@@ -19,9 +22,10 @@
 #include "framework/ToolTipCtrl.h"
 #include "link/RouterEvents.h"
 #include "link/SockClient.h"
-#include "logic/alerts/HeldBackNotice.h"
+#include "logic/alerts/EventReport.h"
 #include "logic/alerts/MissedCallList.h"
 #include "logic/alerts/SmsMessageList.h"
+#include "logic/status/BurstPacer.h"
 #include "logic/status/ControlPointer.h"
 #include "logic/status/DeviceStatus.h"
 #include "logic/status/WindowMetrics.h"
@@ -39,7 +43,7 @@ constexpr UINT WM_APP_STOP = WM_APP + 3;
 // link ask for open here, never inside a router receiver or a socket event.
 constexpr UINT WM_APP_SHOW_CHANGES = WM_APP + 4;
 
-class CDlgMain : public CDialog, public IRouterEvents {
+class CDlgMain : public CDialog, public IRouterEvents, private IAlertSink {
 public:
     CDlgMain();
     ~CDlgMain() override;
@@ -111,19 +115,31 @@ private:
     std::wstring AccessibleNameOf(int nId) const;
     // The missed-call list's column widths at nDpi.
     MissedCallColumns MissedCallColumnsAt(UINT nDpi);
-    // Shows what the refreshes since the last call left to show later, and the boxes
-    // asked for meanwhile.
+    // Shows what the refreshes and the events since the last call left to show later, and
+    // the boxes asked for meanwhile.
     void ShowDeferredChanges();
+    // The SMS and missed calls taken since the last call: the stored ids, the list view and
+    // the refresh.
+    void ShowDeferredEvents();
+    // WM_APP_SHOW_CHANGES: the deferred changes, once the burst is over (or its time is up).
+    void OnShowChanges();
     // Posts WM_APP_SHOW_CHANGES once, if there is anything for it.
     void PostDeferredChanges();
+    // An SMS or missed call was taken: the window and the stored ids follow once the burst
+    // it came in is over.
+    void OnEventAccepted();
+    // The missed-call list view catches up with the list.
+    void ShowMissedCallRows();
+    // The alerts of the events go to the alert manager.
+    void AddAlert(const CDesktopAlertItem& item) override;
     // What a router report about updates asks of the window, then the refresh.
     void ApplyUpdateReport(const CUpdateReport& report);
-    // Command 1015 and a click on the link 1016: act on the update offer.
+    // Command IDC_UPDATE_TITLE and a click on the link IDC_UPDATE_LINK: act on the update offer.
     void OnUpgradeLink();
-    // Commands 1021 and 1022: towards the newest and towards the oldest SMS.
+    // Commands IDC_SMS_PREV and IDC_SMS_NEXT: towards the newest and towards the oldest SMS.
     void OnPreviousSms();
     void OnNextSms();
-    // LVN_ITEMCHANGED of the missed-call list: the counter label 1018.
+    // LVN_ITEMCHANGED of the missed-call list: the counter label IDC_CALLS_COUNTER.
     void OnMissedCallItemChanged();
     // AFX_WM_ON_CLOSEPOPUPWINDOW: a desktop alert closed; the next waiting one opens.
     LRESULT OnClosePopupWindow(WPARAM wParam, LPARAM lParam);
@@ -147,6 +163,8 @@ public:
     CDeviceStatus m_status;
     CSmsMessageList m_smsList;
     CMissedCallList m_missedCallList;
+    // What the receivers decide, on the two lists.
+    CEventReporter m_events{m_smsList, m_missedCallList, CSettings::GetInstance(), *this};
     int32_t m_bUnseenEvents = 0;
     CStaticBold m_lblUpdateTitle;
     CDlgBase m_dlgBase;
@@ -158,18 +176,19 @@ private:
     UINT m_nTaskbarCreated = 0;
     // The titles take the system's link colour instead of their own under high contrast.
     bool m_bHighContrast = false;
-    // The first SMS and missed call of a run held back by the stored ids, told at level 2.
-    CHeldBackNotice m_smsHeldBack{HeldBackKind::Sms};
-    CHeldBackNotice m_missedCallHeldBack{HeldBackKind::MissedCall};
-    // What the refresh last put into the controls it fills, and the text of 1020 as set
+    // What the refresh last put into the controls it fills, and the text of IDC_NO_CONNECTION as set
     // when the window was made. The layout shows and hides controls of its own accord, so a
     // showing forgets the visibilities.
     struct CShownControls {
         std::map<int, std::wstring> texts;
         std::map<int, bool> visible;
-        std::optional<HICON> shownSignalIcon;   // what 1013 shows, once set
+        std::optional<HICON> shownSignalIcon;   // what IDC_SIGNAL_ICON shows, once set
         std::optional<HICON> wantedSignalIcon;  // what it is to show, once the link was up
         bool bChangesPosted = false;
+        CBurstPacer pacer;           // when the posted changes are shown
+        bool bEventsToShow = false;  // SMS or missed calls taken since the last showing
+        CShownRows missedCallRows;   // the calls the list view shows
+        bool bChangingRows = false;  // ShowMissedCallRows is at work
         // The receive-error box's text while it waits for WM_APP_SHOW_CHANGES, and whether
         // it is open: one at a time, a failure meanwhile asks for no second.
         std::optional<std::wstring> receiveErrorText;

@@ -34,7 +34,7 @@ public:
     CNotifyIcon& operator=(const CNotifyIcon&) = delete;
 
     // Prepares the record for pWindow, with the images at the small-icon size of its DPI,
-    // and loads menu 135 from the current resource module; throws CResourceException when
+    // and loads menu IDR_TRAY_MENU from the current resource module; throws CResourceException when
     // the menu is missing.
     void Create(CWnd* pWindow);
     // The window's DPI is now nDpi: the images are loaded again at its small-icon size, the
