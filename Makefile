@@ -1,7 +1,8 @@
 # Thin front of the CMake builds:
 #   build/native  portable code, native tests, benchmarks (g++)
 #   build/san     portable code with ASan+UBSan, native tests, libFuzzer targets (clang)
-#   build/win     the Windows x64 program and the Windows tests (mingw-w64, run under Wine)
+#   build/win     the Windows x64 program and the Windows tests (mingw-w64, run under Wine),
+#                 the test build: signed by the test publisher of its own test PKI
 # `make` builds native and win; `make test` builds all three and runs every test in one
 # CTest run inside the loopback-only sandbox; `make demo` runs the program under Wine.
 
@@ -23,7 +24,7 @@ build/san/build.ninja: | setup
 	CC=clang CXX=clang++ cmake -S . -B build/san $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTN_SANITIZE=ON -DTN_FUZZ=ON
 
 build/win/build.ninja: | setup
-	cmake -S . -B build/win $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+	cmake -S . -B build/win $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTN_TEST_PUBLISHER=ON
 
 native: build/native/build.ninja
 	cmake --build build/native -j$(JOBS)
@@ -31,7 +32,9 @@ native: build/native/build.ninja
 san: build/san/build.ninja
 	cmake --build build/san -j$(JOBS)
 
+# build/win is the test build, also when it was configured before it signed.
 win: build/win/build.ninja
+	@grep -q '^TN_TEST_PUBLISHER:BOOL=ON$$' build/win/CMakeCache.txt || cmake build/win -DTN_TEST_PUBLISHER=ON
 	cmake --build build/win -j$(JOBS)
 
 # One CTest run over the three build folders, so that its summary counts every test.

@@ -10,7 +10,16 @@
 ;                  when it does not have them
 ;   /CURRENTUSER   install for the current user only
 ; Without either, an upgrade keeps the scope and the folder of the existing installation;
-; a first installation is for the current user, and the interactive one asks.
+; a first installation is for the current user, and the interactive one asks. An
+; installation for all users goes only into the machine's programs folder, which standard
+; users cannot write; setup refuses any other folder for it.
+;
+; Administrator rights never reach the notifier: a run that has them (for all users, or
+; started so by an administrator or a deployment tool) leaves the start to a run of the
+; desktop's user that started it, or has the desktop's shell start the program, which runs
+; it as the desktop's user without them; without a desktop shell it starts at the next
+; logon. Likewise a removal with administrator rights acts on the settings and downloads of
+; the desktop's user, not on those of the administrator whose rights it has.
 ;
 ; Unattended setup: the notifier's live update opens a downloaded setup with no arguments.
 ; Where updates are to install without questions (managed computers, and the tests), the
@@ -22,12 +31,15 @@
 ; own, or every user's), so that the program can be started again after "Exit".
 ;
 ; Uninstall.exe (with /S for silent) stops the program with /BULLDOZE, which also deletes
-; the user's settings, and removes the program's files, the live update's downloads, the
-; logon entry, the Start-menu shortcut and the entry in the list of installed programs.
+; the user's settings (with administrator rights: with /STOP, and the desktop user's settings
+; are deleted through HKEY_USERS), and removes the program's files, the live update's
+; downloads, the logon entry, the Start-menu shortcut and the entry in the list of installed
+; programs.
 ;
 ; Exit codes: 0 done, 1 cancelled by the user, 2 failed.
 ;
 ; The build runs: makensis -DVERSION=a.b.c.d -DPROGRAM=exe -DICON=ico -DOUTFILE=setup.exe
+; [-DSIGN_SCRIPT=scripts/sign-file.sh -DSIGN_KEY=key -DSIGN_CERTS=chain]
 
 !macro REQUIRE_DEFINE NAME
   !ifndef ${NAME}
@@ -41,6 +53,12 @@
 
 Target amd64-unicode
 RequestExecutionLevel user
+
+; A signing build passes its signing command (SIGN_SCRIPT KEY CERTS FILE): the uninstaller
+; that setup writes is signed as it is made, as setup itself is once made.
+!ifdef SIGN_SCRIPT
+  !uninstfinalize '"${SIGN_SCRIPT}" "${SIGN_KEY}" "${SIGN_CERTS}" "%1"' = 0
+!endif
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 
@@ -54,6 +72,16 @@ SetCompressor /SOLID lzma
 !define POLICY_KEY "Software\Policies\Vantrel\${PRODUCT}"
 ; Where the program's live update keeps its downloads, below the local application data.
 !define DOWNLOADS "${PRODUCT}"
+
+; The desktop's shell, reached through its automation interfaces.
+!define CLSID_ShellWindows "{9BA05972-F6A8-11CF-A442-00A0C90A8F39}"
+!define IID_IShellWindows "{85CB6900-4D95-11CF-960C-0080C7F4EE85}"
+!define IID_IServiceProvider "{6D5140C1-7436-11CE-8034-00AA006009FA}"
+!define SID_STopLevelBrowser "{4C96BE40-915C-11CF-99D3-00AA004AE837}"
+!define IID_IShellBrowser "{000214E2-0000-0000-C000-000000000046}"
+!define IID_IDispatch "{00020400-0000-0000-C000-000000000046}"
+!define IID_IShellFolderViewDual "{E7A1AF80-4D96-11CF-960C-0080C7F4EE85}"
+!define IID_IShellDispatch2 "{A4C6892C-3BA9-11D2-9DEA-00C04FB16162}"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -89,6 +117,7 @@ Var RadioMachine
 
 Page custom ScopePage ScopePageLeave
 !define MUI_PAGE_CUSTOMFUNCTION_PRE DirectoryPagePre
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryPageLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TITLE "${PRODUCT} is installed"
@@ -167,6 +196,163 @@ FunctionEnd
 !insertmacro RUN_ELEVATED_FUNCTION ""
 !insertmacro RUN_ELEVATED_FUNCTION "un."
 
+; The desktop's shell window, from the shell's list of its windows (IShellWindows::FindWindowSW
+; for the desktop): $R4 the window, $R3 its automation object (the caller releases it); both
+; 0 when the session has no desktop shell (a service's or a deployment tool's). Uses $0-$3.
+!macro FIND_DESKTOP_SHELL
+  StrCpy $R3 0
+  StrCpy $R4 0
+  System::Call 'ole32::CoCreateInstance(g "${CLSID_ShellWindows}", p 0, i 0x17, g "${IID_IShellWindows}", *p .r1) i .r0'
+  ${If} $0 == 0
+    ; Two VARIANTs of 24 bytes: VT_I4 0 (CSIDL_DESKTOP) and VT_EMPTY.
+    System::Call '*(l 3, l 0, l 0) p .r2'
+    System::Call '*(l 0, l 0, l 0) p .r3'
+    ; FindWindowSW(SWC_DESKTOP, SWFO_NEEDDISPATCH)
+    System::Call '$1->15(p r2, p r3, i 8, *i .R4, i 1, *p .R3) i .r0'
+    System::Free $2
+    System::Free $3
+    System::Call '$1->2()'
+    ${If} $R3 == ""
+      StrCpy $R3 0
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; Starts the program in $R2 as the desktop's own user, without administrator rights, whatever
+; rights this run has: the desktop's shell starts it (IShellDispatch2::ShellExecute of the
+; desktop's folder view, reached from its shell window). $0: 1 when the shell started it, 0
+; when there is no desktop shell to ask.
+Function RunAsDesktopUser
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $R3
+  Push $R4
+  StrCpy $5 0
+  !insertmacro FIND_DESKTOP_SHELL
+  ${If} $R3 != 0
+    ; Each step: QueryInterface (0), QueryService (3), QueryActiveShellView (15),
+    ; GetItemObject (15), QueryInterface, get_Application (7), QueryInterface; each object
+    ; released (2) once the next is had.
+    System::Call '$R3->0(g "${IID_IServiceProvider}", *p .r1) i .r0'
+    System::Call '$R3->2()'
+    ${If} $0 == 0
+      System::Call '$1->3(g "${SID_STopLevelBrowser}", g "${IID_IShellBrowser}", *p .r2) i .r0'
+      System::Call '$1->2()'
+      ${If} $0 == 0
+        System::Call '$2->15(*p .r3) i .r0'
+        System::Call '$2->2()'
+        ${If} $0 == 0
+          ; SVGIO_BACKGROUND: the view itself, not an item of it.
+          System::Call '$3->15(i 0, g "${IID_IDispatch}", *p .r4) i .r0'
+          System::Call '$3->2()'
+          ${If} $0 == 0
+            System::Call '$4->0(g "${IID_IShellFolderViewDual}", *p .r1) i .r0'
+            System::Call '$4->2()'
+            ${If} $0 == 0
+              System::Call '$1->7(*p .r2) i .r0'
+              System::Call '$1->2()'
+              ${If} $0 == 0
+                System::Call '$2->0(g "${IID_IShellDispatch2}", *p .r3) i .r0'
+                System::Call '$2->2()'
+                ${If} $0 == 0
+                  ; ShellExecute(file, no arguments, no folder, the default verb, shown):
+                  ; VARIANTs go by value, which on x64 is a pointer to a copy.
+                  System::Call 'oleaut32::SysAllocString(w R2) p .r4'
+                  System::Call '*(l 0, l 0, l 0) p .r1'
+                  System::Call '*(l 3, l ${SW_SHOWNORMAL}, l 0) p .r2'
+                  System::Call '$3->31(p r4, p r1, p r1, p r1, p r2) i .r0'
+                  ${If} $0 == 0
+                    StrCpy $5 1
+                  ${EndIf}
+                  System::Free $1
+                  System::Free $2
+                  System::Call 'oleaut32::SysFreeString(p r4)'
+                  System::Call '$3->2()'
+                ${EndIf}
+              ${EndIf}
+            ${EndIf}
+          ${EndIf}
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  StrCpy $0 $5
+  Pop $R4
+  Pop $R3
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+FunctionEnd
+
+; Starts the installed program, never with administrator rights: a run without them starts
+; it itself; one started to have them by such a run (/ELEVATED) leaves it to that run; any
+; other run with them has the desktop's shell start it, or, without a desktop shell, leaves
+; it to the next logon.
+Function StartProgram
+  Call IsAdmin
+  ${If} $0 == 0
+    Exec '"$INSTDIR\${EXE}"'
+    Return
+  ${EndIf}
+  ${If} $Elevated == 1
+    Return
+  ${EndIf}
+  StrCpy $R2 "$INSTDIR\${EXE}"
+  Call RunAsDesktopUser
+  ${If} $0 != 1
+    DetailPrint "${PRODUCT} starts at the next logon."
+  ${EndIf}
+FunctionEnd
+
+; An installation for all users goes only into the machine's programs folder: a folder that
+; standard users can write would let any of them change the program that every user runs.
+; $0: 1 when $INSTDIR is a folder inside it.
+!macro IS_INSIDE PATH FOLDER
+  StrLen $2 "${FOLDER}"
+  StrCpy $3 "${PATH}" $2
+  ; "==" ignores case, as the file system does.
+  ${If} $3 == "${FOLDER}"
+    StrLen $3 "${PATH}"
+    ${If} $3 > $2
+      StrCpy $0 1
+    ${EndIf}
+  ${EndIf}
+!macroend
+Function IsInProgramsFolder
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $0 0
+  ; The full path, without "." and ".." parts, is what is compared.
+  System::Call 'kernel32::GetFullPathNameW(w "$INSTDIR", i ${NSIS_MAX_STRLEN}, w .r1, p 0) i .r2'
+  ${If} $2 != 0
+    !insertmacro IS_INSIDE $1 "$PROGRAMFILES64\"
+    !insertmacro IS_INSIDE $1 "$PROGRAMFILES\"
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+FunctionEnd
+
+; Refuses a folder outside the programs folder for an installation for all users: tells so
+; and ends with 2.
+Function RefuseUnsafeFolder
+  ${If} $AllUsers != 1
+    Return
+  ${EndIf}
+  Call IsInProgramsFolder
+  ${If} $0 != 1
+    MessageBox MB_OK|MB_ICONSTOP "An installation for all users goes into the programs folder ($PROGRAMFILES64); $INSTDIR is not inside it." /SD IDOK
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
+FunctionEnd
+
 ; For the scope in $AllUsers: the registry root of its entries (SHCTX), whether it is
 ; installed ($Upgrade), and its folder: the installed one, else the machine's programs
 ; folder or the user's own.
@@ -228,6 +414,7 @@ Function InstallElevated
     Return
   ${EndIf}
   ${If} $0 == 0
+    ; This run is the desktop user's own: the program starts without the rights.
     ReadRegStr $1 HKLM "${UNINST_KEY}" "InstallLocation"
     Exec '"$1\${EXE}"'
   ${EndIf}
@@ -275,6 +462,8 @@ Function .onInit
     ${EndIf}
   ${EndIf}
   Call ApplyScope
+  ; Before the rights are asked for: they would be asked in vain.
+  Call RefuseUnsafeFolder
   ${If} $AllUsers == 1
     Call InstallElevated
     ${If} $0 == 1
@@ -332,7 +521,20 @@ Function DirectoryPagePre
   ${EndIf}
 FunctionEnd
 
+Function DirectoryPageLeave
+  ; For all users only a folder inside the programs folder; the page stays for another.
+  ${If} $AllUsers == 1
+    Call IsInProgramsFolder
+    ${If} $0 != 1
+      MessageBox MB_OK|MB_ICONEXCLAMATION "An installation for all users goes into the programs folder ($PROGRAMFILES64). Choose a folder inside it."
+      Abort
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
 Section "Install"
+  ; The run with the rights checks the folder it was given too.
+  Call RefuseUnsafeFolder
   SetOutPath "$INSTDIR"
 
   ; Stop a running notifier, wherever it runs from: its files are about to be replaced, and
@@ -376,12 +578,104 @@ Section "Install"
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD SHCTX "${UNINST_KEY}" "EstimatedSize" $0
 
-  ; A run with administrator rights on behalf of another one leaves the start to that
-  ; one, which runs as the desktop's user.
-  ${If} $Elevated != 1
-    Exec '"$INSTDIR\${EXE}"'
-  ${EndIf}
+  Call StartProgram
 SectionEnd
+
+; The desktop's user, for a removal with administrator rights, whose own user may be another
+; (the administrator who answered the prompt for a standard user): the user of the desktop's
+; shell process. $R7: that user's SID as text, $R8: that user's local application data;
+; both empty when the session has no desktop shell.
+Function un.DesktopUser
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $R3
+  Push $R4
+  StrCpy $R7 ""
+  StrCpy $R8 ""
+  !insertmacro FIND_DESKTOP_SHELL
+  ${If} $R3 != 0
+    System::Call '$R3->2()'
+  ${EndIf}
+  ${If} $R4 != 0
+    System::Call 'user32::GetWindowThreadProcessId(p R4, *i .r1) i .r0'
+    ; PROCESS_QUERY_LIMITED_INFORMATION; its token with TOKEN_QUERY | TOKEN_IMPERSONATE,
+    ; which the folder lookup for that user needs.
+    System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i r1) p .r2'
+    ${If} $2 != 0
+      System::Call 'advapi32::OpenProcessToken(p r2, i 0xC, *p .r3) i .r0'
+      ${If} $0 != 0
+        ; TOKEN_USER: the user's SID pointer comes first.
+        System::Alloc 256
+        Pop $4
+        System::Call 'advapi32::GetTokenInformation(p r3, i 1, p r4, i 256, *i .r0) i .r0'
+        ${If} $0 != 0
+          System::Call '*$4(p .r0)'
+          System::Call 'advapi32::ConvertSidToStringSidW(p r0, *p .r1) i .r0'
+          ${If} $0 != 0
+            System::Call 'kernel32::lstrcpynW(w .R7, p r1, i ${NSIS_MAX_STRLEN})'
+            System::Call 'kernel32::LocalFree(p r1)'
+          ${EndIf}
+        ${EndIf}
+        System::Free $4
+        ; CSIDL_LOCAL_APPDATA of the token's user.
+        System::Call 'shell32::SHGetFolderPathW(p 0, i 0x1C, p r3, i 0, w .R8) i .r0'
+        ${If} $0 != 0
+          StrCpy $R8 ""
+        ${EndIf}
+        System::Call 'kernel32::CloseHandle(p r3)'
+      ${EndIf}
+      System::Call 'kernel32::CloseHandle(p r2)'
+    ${EndIf}
+  ${EndIf}
+  Pop $R4
+  Pop $R3
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; The desktop user's part of the removal: the running notifier stopped, that user's
+; settings and the live update's downloads deleted. A run without administrator rights is
+; the desktop user's own, and the program deletes the settings as it stops (/BULLDOZE). A
+; run with them only stops it (its /BULLDOZE would delete the settings of this run's user)
+; and deletes the desktop user's through HKEY_USERS.
+Function un.ForgetDesktopUser
+  Call un.IsAdmin
+  ${If} $0 == 0
+    ${If} ${FileExists} "$INSTDIR\${EXE}"
+      DetailPrint "Stopping ${PRODUCT} and deleting its settings"
+      ExecWait '"$INSTDIR\${EXE}" /BULLDOZE /LOG' $0
+    ${EndIf}
+    ; The same for a program that is missing or could not run.
+    DeleteRegKey HKCU "${SETTINGS_KEY}"
+    DeleteRegKey /ifempty HKCU "Software\${PUBLISHER}"
+    SetShellVarContext current
+    StrCpy $R8 $LOCALAPPDATA
+  ${Else}
+    ${If} ${FileExists} "$INSTDIR\${EXE}"
+      DetailPrint "Stopping ${PRODUCT}"
+      ExecWait '"$INSTDIR\${EXE}" /STOP /LOG' $0
+    ${EndIf}
+    Call un.DesktopUser
+    ${If} $R7 != ""
+      DetailPrint "Deleting the settings of ${PRODUCT}"
+      DeleteRegKey HKU "$R7\${SETTINGS_KEY}"
+      DeleteRegKey /ifempty HKU "$R7\Software\${PUBLISHER}"
+    ${EndIf}
+  ${EndIf}
+  ; The live update's downloads are the user's own, also for an installation for all.
+  ${If} $R8 != ""
+    RMDir /r "$R8\${DOWNLOADS}"
+  ${EndIf}
+  ${If} $AllUsers == 1
+    SetShellVarContext all
+  ${EndIf}
+FunctionEnd
 
 Function un.onInit
   Call un.ReadElevated
@@ -421,29 +715,13 @@ Section "Uninstall"
   ; The scope's shortcut: un.onInit set the shell's context.
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
 
-  ; /BULLDOZE stops the running notifier and deletes the user's settings.
-  ${If} ${FileExists} "$INSTDIR\${EXE}"
-    DetailPrint "Stopping ${PRODUCT} and deleting its settings"
-    ExecWait '"$INSTDIR\${EXE}" /BULLDOZE /LOG' $0
-  ${EndIf}
-  ; The same for a program that is missing or could not run.
-  DeleteRegKey HKCU "${SETTINGS_KEY}"
-  DeleteRegKey /ifempty HKCU "Software\${PUBLISHER}"
+  Call un.ForgetDesktopUser
 
   Delete "$INSTDIR\${EXE}"
   Delete "$INSTDIR\Trace.Log"
   Delete "$INSTDIR\${UNINSTALLER}"
   ; Only if empty: files that someone else put there (a language library) stay.
   RMDir "$INSTDIR"
-
-  ; The live update's downloads are the user's own, also for an installation for all.
-  SetShellVarContext current
-  ${If} $LOCALAPPDATA != ""
-    RMDir /r "$LOCALAPPDATA\${DOWNLOADS}"
-  ${EndIf}
-  ${If} $AllUsers == 1
-    SetShellVarContext all
-  ${EndIf}
 
   ${If} ${FileExists} "$INSTDIR\${EXE}"
     MessageBox MB_OK|MB_ICONSTOP "$INSTDIR\${EXE} cannot be deleted. Close ${PRODUCT} and try again." /SD IDOK

@@ -6,7 +6,9 @@
 # the link dropping), and DemoDriver.exe acts on the notifier as a user would: it shows the
 # status window, pages between the SMS and follows the notifier offer through the updater,
 # which downloads a harmless program of ours (the updater tests' probe, named as an
-# installer) from python3's HTTP server on 127.0.0.1 and starts it.
+# installer and signed by the test build's publisher, whose root the demo trusts in its
+# Wine prefix only) from python3's HTTP server on 127.0.0.1, checks its signature and
+# starts it.
 #
 # With a desktop display (DISPLAY set, CI not) the windows show there and the demo stays
 # until a key or Ctrl-C. Otherwise it runs on the sandbox's virtual display, saves a
@@ -27,7 +29,7 @@ offer_file=TessaroSetup-9.0.exe
 # Outside the sandbox: the mode, then the sandbox, which runs this script again inside.
 if [ "${TN_SANDBOX:-}" != 1 ]; then
   for exe in TessaroNotifier.exe tools/RouterSim.exe tools/DebugRunner.exe tools/DemoDriver.exe \
-             tests/windows/UpdaterProbe.exe; do
+             tests/windows/UpdaterProbe.exe tests/windows/TestRoot.exe; do
     [ -f "$build/$exe" ] || { echo "demo: $build/$exe is missing; run make win first" >&2; exit 2; }
   done
   command -v python3 >/dev/null || { echo "demo: python3 is missing" >&2; exit 2; }
@@ -69,6 +71,9 @@ wine reg delete 'HKCU\Software\Vantrel\Tessaro Notifier' /f >/dev/null 2>&1 || t
 wine reg add 'HKCU\Software\Vantrel\Tessaro Notifier\Common' /v RouterAddress \
   /d "127.0.0.1:$router_port" /f >/dev/null || { say "cannot set the router address"; exit 2; }
 rm -f "$WINEPREFIX"/drive_c/users/*/AppData/Local/"Tessaro Notifier"/"$offer_file"*
+# The notifier opens only what the publisher signed: the test build's root, trusted in this
+# prefix and nowhere else.
+wine "$build/tests/windows/TestRoot.exe" add </dev/null >/dev/null 2>&1 || { say "cannot trust the test root"; exit 2; }
 
 mkdir -p "$out/www"
 cp "$build/tests/windows/UpdaterProbe.exe" "$out/www/$offer_file"

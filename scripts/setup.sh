@@ -13,6 +13,8 @@ packages=(
   curl
   # The installer (makensis and its Windows stubs).
   nsis
+  # Signing (Authenticode) and the tests' own PKI; an installer package for the signature tests.
+  osslsigncode openssl wixl
   # Wine draws with these; they are only recommendations of Wine's library, which the
   # install below skips. Without them the dialogs fall back to other fonts and other sizes,
   # and layered (translucent) windows lose their alpha blending.

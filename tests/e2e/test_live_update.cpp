@@ -26,11 +26,13 @@
 #include "tests/support/LoopbackHttp.h"
 #include "tests/support/NotifierRun.h"
 #include "tests/support/OpenLog.h"
+#include "tests/support/SignedSamples.h"
 #include "tools/sim/RouterServer.h"
 
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::StartsWith;
 
 // The main window's request to show the status window, as a second start sends it.
@@ -455,14 +457,15 @@ TEST_F(LiveUpdateTest, NotifierOffersRunTheUpdaterFromTheLink)
         EXPECT_GE(m_notifier.WaitForLine(L"CUpdaterThread::OnStartUpdate: cancelled.", 5000), 0);
     }
     {
-        SCOPED_TRACE("an empty body: stored empty at once");
+        SCOPED_TRACE("an empty body: no signed installer, refused and removed");
         const HWND hUpdater = FollowToUpdater(servers.ScriptedUrl(L"/empty/empty.exe"));
         ASSERT_NE(hUpdater, nullptr);
         ASSERT_TRUE(WaitForReady(hUpdater));
         EXPECT_EQ(ControlText(hUpdater, IDC_UPDATER_SIZE), L"0");
         PressButton(hUpdater, IDOK);
+        EXPECT_EQ(AnswerBox(IDOK), kNotSignedText);
         EXPECT_TRUE(WaitUntil([&] { return !IsWindow(hUpdater); }, kWaitMs));
-        EXPECT_EQ(FileSize(Downloaded(L"empty.exe")), 0);
+        EXPECT_EQ(FileSize(Downloaded(L"empty.exe")), -1);
     }
     {
         SCOPED_TRACE("a closed port: the error box");
@@ -500,6 +503,86 @@ TEST_F(LiveUpdateTest, NotifierOffersRunTheUpdaterFromTheLink)
     for (const wchar_t* pszFile : {L"\\www\\dl\\setup.exe", L"\\www\\setup.exe"})
         DeleteFileW((strWork + pszFile).c_str());
     RemoveDirectoryW((strRoot + L"\\dl").c_str());
+    RemoveDirectoryW(strRoot.c_str());
+    RemoveDirectoryW(strWork.c_str());
+}
+
+// Offers of installers that are not the publisher's own: each is downloaded, then refused
+// with the text that names the publisher, removed and never opened, and the log says why
+// at level 3. The publisher's own, offered last, is opened: by the time it has run, any
+// refused one that had been opened would have run too.
+TEST_F(LiveUpdateTest, InstallersNotSignedByThePublisherAreRefusedRemovedAndNotRun)
+{
+    const std::wstring strWork = MakeServedFolder(L"tn-e2e-trust");
+    ASSERT_FALSE(strWork.empty());
+    const std::wstring strRoot = strWork + L"\\www";
+    const std::string publisher = ReadBytes(SignedSample(L"probe-publisher.exe"));
+    ASSERT_FALSE(publisher.empty());
+    const struct {
+        const wchar_t* pszName;
+        std::string bytes;
+        const wchar_t* pszReason;
+    } cases[] = {
+        {L"unsigned.exe", ReadBytes(SignedSample(L"probe-unsigned.exe")), L"not signed (0x800B0100)"},
+        {L"tampered.exe", Tampered(publisher), L"changed after signing (0x80096010)"},
+        {L"untrusted-root.exe", ReadBytes(SignedSample(L"probe-untrusted.exe")), L"(0x00000020: untrusted root)"},
+        {L"other-publisher.exe", ReadBytes(SignedSample(L"probe-other.exe")),
+         L"signed by \"Other Tessaro Test Publisher\""},
+        {L"expired.exe", ReadBytes(SignedSample(L"probe-expired.exe")), L"(0x00000001: not time valid)"},
+        {L"server-auth.exe", ReadBytes(SignedSample(L"probe-serverauth.exe")),
+         L"(0x00000010: not valid for code signing)"},
+        {L"no-usage.exe", ReadBytes(SignedSample(L"probe-noeku.exe")), L"does not name code signing"},
+    };
+    auto forget = [&](const std::wstring& strName) {
+        DeleteFileW(Downloaded(strName).c_str());
+        DeleteFileW(Downloaded(strName + L".ran").c_str());
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << Narrow(c.pszName);
+        ASSERT_TRUE(WriteBytes(strRoot + L"\\" + c.pszName, c.bytes));
+        forget(c.pszName);
+    }
+    ASSERT_TRUE(WriteBytes(strRoot + L"\\signed.exe", publisher));
+    forget(L"signed.exe");
+    CLoopbackHttp servers;
+    ASSERT_TRUE(servers.Start(strRoot, strWork, 120)) << "the HTTP servers of tests/support did not start";
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.pszName));
+        const size_t nFrom = m_notifier.Lines().size();
+        const HWND hUpdater = FollowToUpdater(servers.StockUrl(std::wstring(L"/") + c.pszName));
+        ASSERT_NE(hUpdater, nullptr) << DescribeRun(m_notifier);
+        ASSERT_TRUE(WaitForReady(hUpdater));
+        PressButton(hUpdater, IDOK);
+        EXPECT_EQ(AnswerBox(IDOK), kNotSignedText);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(hUpdater); }, kWaitMs));
+        // Each case on its own: a file opened wrongly fails its case, not the ones after it.
+        const int nLine = m_notifier.WaitForLine(L"\\" + std::wstring(c.pszName) + L": NOK, ", kWaitMs, nFrom);
+        EXPECT_GE(nLine, 0) << "no refusal in the log";
+        if (nLine >= 0) {
+            EXPECT_THAT(m_notifier.Lines()[static_cast<size_t>(nLine)], HasSubstr(c.pszReason));
+        }
+        EXPECT_EQ(GetFileAttributesW(Downloaded(c.pszName).c_str()), INVALID_FILE_ATTRIBUTES) << "not removed";
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(m_hMain) != FALSE; }, 5000));
+    }
+    {
+        SCOPED_TRACE("the publisher's own");
+        const HWND hUpdater = FollowToUpdater(servers.StockUrl(L"/signed.exe"));
+        ASSERT_NE(hUpdater, nullptr);
+        ASSERT_TRUE(WaitForReady(hUpdater));
+        PressButton(hUpdater, IDOK);
+        EXPECT_TRUE(WaitUntil([&] { return ReadBytes(Downloaded(L"signed.exe.ran")) == "ran\n"; }, kWaitMs))
+            << "the publisher's installer was not opened";
+    }
+    for (const auto& c : cases)
+        EXPECT_EQ(GetFileAttributesW(Downloaded(std::wstring(c.pszName) + L".ran").c_str()), INVALID_FILE_ATTRIBUTES)
+            << "a refused installer ran: " << Narrow(c.pszName);
+
+    servers.Stop();
+    for (const auto& c : cases)
+        DeleteFileW((strRoot + L"\\" + c.pszName).c_str());
+    DeleteFileW((strRoot + L"\\signed.exe").c_str());
+    forget(L"signed.exe");
     RemoveDirectoryW(strRoot.c_str());
     RemoveDirectoryW(strWork.c_str());
 }

@@ -1,7 +1,15 @@
 // The installer under Wine, end to end: silent installs for the user and for the machine,
 // the logon start and the Start-menu shortcut it registers, an upgrade over a running
-// notifier, and the removal. The
-// router address is always a closed loopback port before any notifier can start.
+// notifier, and the removal; the signatures of what it installs; and that administrator
+// rights never reach the notifier. The router address is always a closed loopback port
+// before any notifier can start.
+//
+// Wine runs every program with administrator rights. So a setup run here is one that has
+// them: it must have the desktop's shell start the program (whose parent is then the
+// desktop's shell process, not setup), and its removal must stop the program without the
+// program's own /BULLDOZE (which would delete the settings of the rights' user) and delete
+// the desktop user's settings itself. The setup built to take itself for a standard
+// user's shows the other way: the run without the rights starts the program itself.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -18,6 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "logic/update/InstallerTrust.h"
+#include "logic/update/Publisher.h"
+#include "sys/Authenticode.h"
 #include "sys/SysWrappers.h"
 #include "tests/support/NotifierRun.h"
 
@@ -239,6 +250,15 @@ void SetSilentPolicy(bool bOn)
     RegSetKeyValueW(HKEY_CURRENT_USER, kPolicyKey, L"SilentSetup", REG_DWORD, &nOne, sizeof(nOne));
 }
 
+// The product's own verdict on a file's signature: why it is refused, or empty.
+std::wstring SignatureRefusal(const std::wstring& strPath)
+{
+    CHandle file(CreateFileW(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE)
+        return L"cannot be read";
+    return JudgeSignature(XReadSignatureFacts(file.get(), strPath.c_str()), ProductPublisher()).strReason;
+}
+
 // Everything an installation of the scope registers, as a failure message lists it.
 void ExpectInstalled(const CScope& scope, const wchar_t* pszVersion)
 {
@@ -247,6 +267,9 @@ void ExpectInstalled(const CScope& scope, const wchar_t* pszVersion)
     const std::wstring uninstaller = scope.strFolder + L"\\Uninstall.exe";
     EXPECT_EQ(FileVersion(program), pszVersion) << "installed program";
     EXPECT_TRUE(PathExists(uninstaller));
+    // Signed as the build signs: the program as packed, and the uninstaller setup wrote.
+    EXPECT_EQ(SignatureRefusal(program), L"");
+    EXPECT_EQ(SignatureRefusal(uninstaller), L"");
     // Quoted: the folder's name has a space, and the logon start runs the command line.
     EXPECT_EQ(ReadString(scope.hRoot, kRunKey, kProduct), Quoted(program));
     // Found again in the Start menu of the scope after "Exit".
@@ -316,8 +339,11 @@ protected:
 
     // Installs the product silently for the scope, and checks what that left: the files and
     // entries of the scope, none of the other, and the installed program running, started
-    // by the setup that was run (not by one it ran).
-    static void InstallSilently(const CScope& scope, const std::wstring& strSetup = ProductSetup())
+    // by the desktop's shell (a setup with administrator rights, as every one is under
+    // Wine) or by the setup that was run, which had none (not by one it ran with them).
+    enum class Starter { DesktopShell, Setup };
+    static void InstallSilently(const CScope& scope, const std::wstring& strSetup = ProductSetup(),
+                                Starter starter = Starter::DesktopShell)
     {
         DWORD nExitCode = 1;
         DWORD nSetup = 0;
@@ -333,14 +359,26 @@ protected:
         EXPECT_NE(nProcessId, 0u) << "the installer did not start the program";
         EXPECT_TRUE(lstrcmpiW(ProcessImage(nProcessId).c_str(), ProgramOf(scope).c_str()) == 0)
             << testing::PrintToString(ProcessImage(nProcessId));
-        EXPECT_EQ(ParentProcess(nProcessId), nSetup);
+        if (starter == Starter::Setup) {
+            EXPECT_EQ(ParentProcess(nProcessId), nSetup);
+        } else {
+            const std::wstring strParent = ProcessImage(ParentProcess(nProcessId));
+            EXPECT_TRUE(strParent.size() >= 13 &&
+                        lstrcmpiW(strParent.c_str() + strParent.size() - 13, L"\\explorer.exe") == 0)
+                << "started by " << testing::PrintToString(strParent);
+        }
     }
 
+    // Runs the quiet removal, its processes watched: with administrator rights (every run
+    // under Wine) the program is stopped without its own /BULLDOZE.
     static void Uninstall(const CScope& scope)
     {
         const auto quiet = ReadString(scope.hRoot, kUninstallKey, L"QuietUninstallString");
         ASSERT_TRUE(quiet.has_value());
-        ASSERT_TRUE(RunTreeToEnd(*quiet, kSetupTimeoutMs)) << testing::PrintToString(*quiet);
+        CNotifierRun removal;
+        ASSERT_TRUE(removal.StartCommandLine(*quiet, 120000, true));
+        ASSERT_TRUE(removal.WaitForEnd(kSetupTimeoutMs)) << testing::PrintToString(*quiet);
+        EXPECT_EQ(removal.CountLines(L"CAppMain::Bulldoze"), 0u) << DescribeRun(removal);
     }
 };
 
@@ -380,7 +418,7 @@ TEST_F(SetupTest, PerUserInstallUpgradeAndRemoval)
     EXPECT_EQ(FileVersion(ProcessImage(nUpgraded)), TN_NEXT_VERSION);
 
     Uninstall(scope);
-    // The removal's "/BULLDOZE" ended the upgraded notifier, the last of the setup's processes.
+    // The setup and what it ran have ended (the program it had the shell start is not its).
     EXPECT_TRUE(upgrade.WaitForEnd(kWindowTimeoutMs));
     ExpectRemoved(scope);
 }
@@ -401,9 +439,41 @@ TEST_F(SetupTest, PerMachineInstallAndRemoval)
 TEST_F(SetupTest, PerMachineFromStandardUserAsksForRights)
 {
     const CScope scope = MachineScope();
-    InstallSilently(scope, StandardUserSetup());
+    InstallSilently(scope, StandardUserSetup(), Starter::Setup);
     Uninstall(scope);
     ExpectRemoved(scope);
+}
+
+// For all users only the programs folder, which standard users cannot write: any other
+// folder is refused before anything is installed, from the command line as from an
+// existing installation's entry.
+TEST_F(SetupTest, PerMachineRefusesAFolderOutsideThePrograms)
+{
+    const std::wstring strPublic = ShellFolder(CSIDL_COMMON_DOCUMENTS) + L"\\Tessaro Notifier";
+    const std::wstring strEscaping = ShellFolder(CSIDL_PROGRAM_FILES) + L"\\..\\Tessaro Notifier";
+    for (const std::wstring& strFolder : {strPublic, strEscaping}) {
+        SCOPED_TRACE(testing::PrintToString(strFolder));
+        DeleteFolder(strFolder);
+        DWORD nExitCode = 0;
+        DWORD nSetup = 0;
+        EXPECT_TRUE(RunToEnd(Quoted(ProductSetup()) + L" /S /ALLUSERS /D=" + strFolder, &nExitCode, &nSetup));
+        EXPECT_EQ(nExitCode, 2u);
+        EXPECT_FALSE(PathExists(strFolder));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+        EXPECT_EQ(CountMainWindows(), 0);
+    }
+    // An entry of an installation made elsewhere: its upgrade is refused as well.
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", REG_SZ, strPublic.c_str(),
+                              static_cast<DWORD>((strPublic.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    DWORD nExitCode = 0;
+    DWORD nSetup = 0;
+    EXPECT_TRUE(RunToEnd(Quoted(ProductSetup()) + L" /S /ALLUSERS", &nExitCode, &nSetup));
+    EXPECT_EQ(nExitCode, 2u);
+    EXPECT_FALSE(PathExists(strPublic + L"\\TessaroNotifier.exe"));
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kUninstallKey);
+    for (const std::wstring& strFolder : {strPublic, strEscaping})
+        DeleteFolder(strFolder);
 }
 
 BOOL CALLBACK CollectText(HWND hWnd, LPARAM lParam)

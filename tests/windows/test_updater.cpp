@@ -32,6 +32,7 @@
 #include "sys/SysWrappers.h"
 #include "tests/support/DownloadFolder.h"
 #include "tests/support/LoopbackHttp.h"
+#include "tests/support/SignedSamples.h"
 #include "tests/support/UpdaterDialogDriver.h"
 #include "ui/update/DlgUpdater.h"
 
@@ -314,16 +315,29 @@ TEST_F(UpdaterTest, WithoutContentLengthTheSizeIsZeroAndTheCounterCountsAlone)
     EXPECT_TRUE(PollUntil([] { return FileExists(Downloaded(L"setup.exe.ran")); }));
 }
 
-TEST_F(UpdaterTest, EmptyBodyEndsAtOnce)
+// An empty body is no installer signed by the publisher: refused at once, removed, not opened.
+TEST_F(UpdaterTest, EmptyBodyIsRefusedAtOnce)
 {
     Forget(L"empty.exe");
     CRecordingUpdater dialog;
+    dialog.SetUrl(ScriptedUrl(L"/empty/empty.exe"));
     std::wstring strSize;
-    EXPECT_EQ(Download(dialog, ScriptedUrl(L"/empty/empty.exe"), strSize), IDOK);
+    std::wstring strBox;
+    const INT_PTR nResult = RunDialog(dialog, [&](DWORD nUiThread, HWND hDlg) {
+        ASSERT_TRUE(WaitForReady(hDlg));
+        strSize = ItemText(hDlg, IDC_UPDATER_SIZE);
+        Press(hDlg, IDOK);
+        HWND hBox = nullptr;
+        strBox = WaitForBox(nUiThread, hDlg, &hBox);
+        ASSERT_NE(hBox, nullptr) << "no refusal";
+        PostMessageW(hBox, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(nResult, IDOK);
     EXPECT_EQ(strSize, L"0");
-    const std::vector<int32_t> expectedStates = {Ready, Done};
+    const std::vector<int32_t> expectedStates = {Ready, Failed};
     EXPECT_EQ(dialog.States(), expectedStates);
-    EXPECT_EQ(FileSize(Downloaded(L"empty.exe")), 0);
+    EXPECT_EQ(strBox, kNotSignedText);
+    EXPECT_FALSE(FileExists(Downloaded(L"empty.exe")));
 }
 
 // A disk that is full once a file has kFullDiskBytes: CFile's writes go through this.

@@ -1,7 +1,6 @@
 #include "ui/update/UpdaterThread.h"
 
 #include <objbase.h>
-#include <shellapi.h>
 #include <shlobj.h>
 #include <wininet.h>
 
@@ -21,6 +20,7 @@
 #include "resources/StringIds.h"
 #include "sys/StringLoader.h"
 #include "sys/SysWrappers.h"
+#include "ui/update/InstallerCheck.h"
 
 namespace {
 
@@ -233,13 +233,20 @@ bool CUpdaterThread::Store(const std::wstring& strPath)
 void CUpdaterThread::OpenInstaller(const std::wstring& strPath)
 {
     // The one place where a stored installer reaches the shell: whatever has to hold of the
-    // file before it runs is checked here, before the dialog is told it is done.
+    // file before it runs is checked here, before the dialog is told it is done. Only the
+    // publisher's signed installer is opened; the file is held from its check until the
+    // shell has started it.
+    CInstallerCheck installer;
+    if (!installer.Check(strPath, m_strUrl)) {
+        PostProgress(Failed, installer.RefusalText(), L"", 0, 0);
+        return;
+    }
     if (!PostProgress(Done, L"", m_strFileName, 0, 0)) {
-        // Stopped after the last chunk: stored whole, but not opened.
+        // Stopped after the last chunk: stored whole and checked, but not opened.
         XLog(1, L"CUpdaterThread::OnStartUpdate: cancelled.");
         return;
     }
-    ShellExecuteW(nullptr, L"open", strPath.c_str(), nullptr, nullptr, SW_SHOW);
+    installer.Open();
 }
 
 bool CUpdaterThread::PostProgress(UpdaterState nState, const std::wstring& strMessage, const std::wstring& strFileName,
