@@ -114,6 +114,8 @@ function(tn_sign_target target)
     return()
   endif()
   add_custom_command(TARGET ${target} POST_BUILD COMMAND ${TN_SIGN_COMMAND} $<TARGET_FILE:${target}> VERBATIM)
+  # What copies the file (the installer's stripped program) knows that it is signed.
+  set_target_properties(${target} PROPERTIES TN_SIGNED ON)
   if(TN_TEST_PUBLISHER)
     add_dependencies(${target} tn_test_pki)
   endif()
