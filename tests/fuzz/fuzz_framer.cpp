@@ -124,23 +124,7 @@ void PoisonFreeRoom(CSockClient& client)
 
 }  // namespace
 
-// The socket layer of this fuzzer: the feed, nothing else.
-CAsyncSocket::~CAsyncSocket()
-{
-    Close();
-}
-
-bool CAsyncSocket::Create(unsigned, int, long, const wchar_t*)
-{
-    m_hSocket = 1;
-    return true;
-}
-
-bool CAsyncSocket::Connect(const wchar_t*, unsigned)
-{
-    return true;
-}
-
+// The socket layer of this fuzzer: the feed (the rest is tools/measure/SocketStub.cpp).
 int CAsyncSocket::Receive(void* pBuf, int nBufLen, int)
 {
     if (nBufLen < 0)
@@ -161,11 +145,6 @@ int CAsyncSocket::Receive(void* pBuf, int nBufLen, int)
     std::memcpy(pBuf, g_feed.pStream + g_feed.nPos, nCount);
     g_feed.nPos += nCount;
     return static_cast<int>(nCount);
-}
-
-void CAsyncSocket::Close()
-{
-    m_hSocket = kInvalidSocketHandle;
 }
 
 int CAsyncSocket::GetLastSocketError()

@@ -1,5 +1,6 @@
-// The socket layer of the native measurement programs, but for what each plays itself
-// (Receive and GetLastSocketError): a socket that is there at once and connects at once.
+// The socket layer of the native programs that feed the link themselves (the measurements
+// and the framer's fuzzer), but for what each plays itself (Receive and GetLastSocketError):
+// a socket that is there at once and connects at once.
 #include "core/AsyncSocket.h"
 
 CAsyncSocket::~CAsyncSocket()
