@@ -16,21 +16,7 @@
 #   scripts/measure-events.sh [--samples N] [--popups N] [--cycles N]   (defaults 20, 1000, 1000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${TN_BUILD:-build/win}
-prefix=${TN_BENCH_PREFIX:-$PWD/$build/bench-wineprefix}
-
-if [ "${TN_SANDBOX:-}" != 1 ]; then
-  exec scripts/sandbox.sh --prefix "$prefix" --timeout 1800 -- "$0" "$@"
-fi
-
-for f in TessaroNotifier.exe tools/measure/EventsProbe.exe; do
-  [ -f "$build/$f" ] || { echo "measure-events.sh: $build/$f is missing; build $build first" >&2; exit 2; }
-done
-load() { cut -d' ' -f1-3 /proc/loadavg; }
-started=$(date +%s)
-# The machine is shared: the load says how far the times can be trusted.
-echo "measure-events.sh: $(nproc) cores, load average $(load), $(wine --version); prefix $WINEPREFIX"
-rc=0
-wine "$build/tools/measure/EventsProbe.exe" "$(winepath -w "$PWD/$build/TessaroNotifier.exe")" "$@" </dev/null || rc=$?
-echo "measure-events.sh: load average $(load) at the end; $(($(date +%s) - started)) s; exit code $rc"
-exit $rc
+. scripts/measure-probe.sh
+measure_enter_sandbox 1800 "$@"
+measure_require TessaroNotifier.exe tools/measure/EventsProbe.exe
+measure_run tools/measure/EventsProbe.exe "$PWD/$build/TessaroNotifier.exe" "$@"

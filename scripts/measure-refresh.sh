@@ -20,30 +20,8 @@
 # F: seconds of the floor (3). The options go to RefreshProbe.exe as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${TN_BUILD:-build/win}
-prefix=${TN_BENCH_PREFIX:-$PWD/$build/bench-wineprefix}
-
-if [ "${TN_SANDBOX:-}" != 1 ]; then
-  exec scripts/sandbox.sh --prefix "$prefix" --timeout 600 -- "$0" "$@"
-fi
-
-for f in TessaroNotifier.exe tools/measure/RefreshProbe.exe; do
-  [ -f "$build/$f" ] || { echo "measure-refresh.sh: $build/$f is missing; build $build first" >&2; exit 2; }
-done
-# No window manager runs on the sandbox's display, and Wine waits up to 2 s in the program's
-# thread for one to take each hide and show of a window it hands to the manager (an
-# activated one, as the status window is): time that no Windows desktop spends. This
-# prefix's windows are not handed to a manager.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
-  { echo "measure-refresh.sh: cannot set the prefix's window management" >&2; exit 2; }
-load() { cut -d' ' -f1-3 /proc/loadavg; }
-started=$(date +%s)
-# The machine is shared: the load says how far the figures can be trusted.
-echo "measure-refresh.sh: $(nproc) cores, load average $(load), $(wine --version); prefix $WINEPREFIX"
-if awk -v n="$(nproc)" '{exit !($1 > n)}' /proc/loadavg; then
-  echo "measure-refresh.sh: the machine is busy (more runnable tasks than cores): the rates can vary by a factor of two"
-fi
-rc=0
-wine "$build/tools/measure/RefreshProbe.exe" "$(winepath -w "$PWD/$build/TessaroNotifier.exe")" "$@" </dev/null || rc=$?
-echo "measure-refresh.sh: load average $(load) at the end; $(($(date +%s) - started)) s; exit code $rc"
-exit $rc
+. scripts/measure-probe.sh
+measure_enter_sandbox 600 "$@"
+measure_require TessaroNotifier.exe tools/measure/RefreshProbe.exe
+measure_without_window_manager
+measure_run tools/measure/RefreshProbe.exe "$PWD/$build/TessaroNotifier.exe" "$@"
