@@ -37,12 +37,10 @@ bool CHttpFile::QueryInfoStatusCode(DWORD& dwStatusCode) const
 
 UINT CHttpFile::Read(void* pBuffer, UINT nCount)
 {
-    // After a cancel the handle may be closed already: no call on it any more.
-    if (m_hFile.IsCancelled())
-        AfxThrowInternetException(ERROR_INTERNET_OPERATION_CANCELLED);
     DWORD nRead = 0;
     const BOOL bRead = InternetReadFile(m_hFile.Get(), pBuffer, nCount, &nRead);
     const DWORD nError = GetLastError();
+    // Cancelled before or during the call: whatever the library made of it, it is a cancel.
     if (m_hFile.IsCancelled())
         AfxThrowInternetException(ERROR_INTERNET_OPERATION_CANCELLED);
     if (!bRead)

@@ -10,8 +10,8 @@
 // adopts each handle it opens there; Cancel closes the adopted ones that are still open and
 // every one adopted later; the owner's own close skips a handle that Cancel has closed.
 // Cancel does not wait for the blocked call to return, so a canceller never waits on the
-// owner, and the owner makes no further call on a cancelled handle (a new handle of another
-// session could by then have the same value).
+// owner; and once it has come, the owner hands out no handle to call with (Get answers
+// null), as a new handle of another session could by then have the same value.
 #pragma once
 #include <windows.h>
 
@@ -61,7 +61,8 @@ public:
     CInternetHandle& operator=(const CInternetHandle&) = delete;
     ~CInternetHandle() { Reset(); }
 
-    HINTERNET Get() const { return m_hInternet; }
+    // The handle to call with; null once the canceller has cancelled (see the file's head).
+    HINTERNET Get() const { return IsCancelled() ? nullptr : m_hInternet; }
     explicit operator bool() const { return m_hInternet != nullptr; }
     // The canceller, or null.
     const std::shared_ptr<CInternetCancel>& GetCancel() const { return m_pCancel; }
