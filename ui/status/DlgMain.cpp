@@ -262,15 +262,17 @@ void CDlgMain::ShowDeferredChanges()
 {
     // What the refresh below leaves to show is shown right after it, with no second turn.
     m_shown.bChangesPosted = true;
-    m_shown.pacer.OnShown();
     ShowDeferredEvents();
     if (m_shown.wantedSignalIcon && m_shown.wantedSignalIcon != m_shown.shownSignalIcon) {
         m_icoSignal.SetIcon(*m_shown.wantedSignalIcon);
         m_shown.shownSignalIcon = m_shown.wantedSignalIcon;
     }
     m_shown.bChangesPosted = false;
-    // The boxes run message loops, in which the link and the refreshes go on.
     m_notifyIcon.Flush();
+    // Shown: also what the events' refresh above marked, so that the next burst is paced
+    // from its own first change.
+    m_shown.pacer.OnShown();
+    // The boxes run message loops, in which the link and the refreshes go on.
     if (m_shown.receiveErrorText && !m_shown.bReceiveErrorBoxOpen) {
         const std::wstring strText = std::move(*m_shown.receiveErrorText);
         m_shown.receiveErrorText.reset();
