@@ -98,6 +98,10 @@ void CDesktopAlert::Shutdown()
 
 bool CDesktopAlert::MayShowPopup()
 {
+    // While the retry timer runs, the shell is asked at its tick only: a flood of router
+    // events while the user is busy costs no question to the shell each.
+    if (m_nBusyTimer != 0)
+        return false;
     return AlertsMayOpen(static_cast<UserNotificationState>(CDesktopSettings::s_pfnNotificationState()));
 }
 
@@ -178,8 +182,7 @@ IAlertPopup* CDesktopAlert::ShowAlert(const CDesktopAlertItem& item, AlertPoint 
     }
     pPopup->SetIcon(SmallAppIcon(GetDpiForWindow(pPopup->m_hWnd)), false);
     // The title also heads the window's name, which a screen reader reads with the texts.
-    XBuffer<wchar_t> title(LoadAppString(IDS_APP_TITLE));
-    pPopup->SetTitle(title ? title.Get() : L"");
+    pPopup->SetTitle(AppString(IDS_APP_TITLE));
     pPopup->SetLinkActionName(AppString(IDS_ALERT_LINK_ACTION));
     return pPopup;
 }
