@@ -13,8 +13,9 @@
 namespace {
 
 const wchar_t kTraceFileName[] = L"Trace.Log";
-// The program's folder in the local application data, where the live update keeps its
-// downloads too; the log goes there where the program's own folder cannot be written.
+// The program's folder in the local application data, by its English name (the live update's
+// downloads go to the folder of the current language's title, the same one in English); the
+// log goes there where the program's own folder cannot be written.
 const wchar_t kProgramDataFolder[] = L"Tessaro Notifier";
 
 // "<folder of the executable>\Trace.Log", or an empty string if the executable's path

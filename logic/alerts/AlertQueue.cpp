@@ -1,5 +1,7 @@
 #include "logic/alerts/AlertQueue.h"
 
+#include <iterator>
+
 #include <utility>
 
 #include "core/Log.h"
@@ -9,6 +11,8 @@ namespace {
 // now, and a call shown a minute later is news of nothing; so a call waits at most for the
 // popup that is open (6 s), whatever else is waiting.
 constexpr AlertKind kShowOrder[] = {AlertIncomingCall, AlertError, AlertSms, AlertUpdate};
+// Every kind has its place in the order: a kind left out would never show nor be cleared.
+static_assert(std::size(kShowOrder) == kAlertKindCount);
 }  // namespace
 
 CAlertQueue::CAlertQueue(IAlertPopupFactory& factory, IAlertPopup*& rpPopup, AlertPoint& rptLastPos)

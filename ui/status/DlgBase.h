@@ -46,7 +46,8 @@ public:
     static bool PlaceWindow(HWND hWnd, int32_t nHeight);
     // The work area the window is placed in (SPI_GETWORKAREA), read in this one place.
     static bool WorkArea(Rect& rc);
-    // The window lies wholly inside the work area (false if either cannot be read).
+    // The window lies wholly inside the work area (true if either cannot be read: no new
+    // placement then).
     bool WindowWithinWorkArea() const;
     // The window's DPI; 96 when the system tells none.
     static uint32_t WindowDpi(HWND hWnd);
