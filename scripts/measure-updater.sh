@@ -1,7 +1,8 @@
 #!/bin/bash
 # The updater's download figures under Wine, in the loopback-only sandbox, against Python's
 # stock HTTP server on 127.0.0.1 (stopped at the end, and after 15 minutes at the latest):
-#   1. throughput of a 64 MiB download by the updater dialog (OK pressed to Done received)
+#   1. throughput of a 64 MiB download by the updater dialog (OK pressed to Done received,
+#      which comes once the stored file's signature is checked)
 #      next to curl fetching the same file from the same server into a file, taken in
 #      turns, RUNS times each (the best and the median of each are printed);
 #   2. the dialog's answers during each updater download: a helper thread sends it a message
@@ -22,11 +23,23 @@ if [ "${TN_SANDBOX:-}" != 1 ]; then
 fi
 
 exe=$build/tools/measure/UpdaterMeasure.exe
-[ -f "$exe" ] || { echo "measure-updater.sh: $exe is missing; build $build first" >&2; exit 2; }
+probe=$build/tests/windows/signed/probe-unsigned.exe
+for f in "$exe" "$probe" "$build/tests/windows/TestRoot.exe" "$build/pki/publisher.key"; do
+  [ -f "$f" ] || { echo "measure-updater.sh: $f is missing; build $build first" >&2; exit 2; }
+done
 work=$PWD/$build/measure-updater
 rm -rf "$work"; mkdir -p "$work/www"
-head -c $((64 << 20)) /dev/urandom >"$work/www/big64.bin"
-head -c $((1 << 20)) /dev/urandom >"$work/www/small1.bin"
+# The updater opens only what the publisher signed, and it is done only once the file is
+# checked: each download is the tests' probe with random bytes after it up to its size,
+# signed by the test build's publisher, whose root this prefix trusts.
+wine "$build/tests/windows/TestRoot.exe" add </dev/null >/dev/null 2>&1 ||
+  { echo "measure-updater.sh: cannot trust the test root" >&2; exit 2; }
+for sized in big64.bin:64 small1.bin:1; do
+  file=$work/www/${sized%:*}
+  cp "$probe" "$file"
+  head -c $(((${sized#*:} << 20) - $(stat -c %s "$probe"))) /dev/urandom >>"$file"
+  scripts/sign-file.sh "$build/pki/publisher.key" "$build/pki/publisher-chain.pem" "$file"
+done
 
 timeout 900 python3 -u -m http.server --bind 127.0.0.1 --directory "$work/www" 0 >"$work/server.log" 2>/dev/null &
 server=$!
